@@ -1,0 +1,80 @@
+#include "dbaccess/codec.h"
+
+#include "dbaccess/error.h"
+
+#include <QHash>
+#include <array>
+#include <iconv.h>
+
+namespace db {
+namespace {
+
+class IconvSingleByteCodec final : public TextCodec {
+public:
+    IconvSingleByteCodec(const char* charset, QString displayName)
+        : name_(std::move(displayName))
+    {
+        iconv_t cd = iconv_open("UTF-16LE", charset);
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            throw Error(QStringLiteral("The code page %1 is not available").arg(name_));
+        for (int b = 0; b < 256; ++b) {
+            char in = static_cast<char>(b);
+            char16_t out[2] = {0, 0};
+            char* inPtr = &in;
+            size_t inLeft = 1;
+            char* outPtr = reinterpret_cast<char*>(out);
+            size_t outLeft = sizeof out;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            const bool ok = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1)
+                && outLeft == sizeof out - 2;
+            toUnicode_[b] = ok ? out[0] : static_cast<char16_t>(b);
+        }
+        iconv_close(cd);
+        for (int b = 0; b < 256; ++b)
+            fromUnicode_.insert(toUnicode_[b], static_cast<char>(b));
+    }
+
+    QByteArray encode(const QString& text) const override
+    {
+        QByteArray bytes;
+        bytes.reserve(text.size());
+        for (QChar c : text) {
+            if (c.unicode() < 0x80) {
+                bytes.append(static_cast<char>(c.unicode()));
+                continue;
+            }
+            auto it = fromUnicode_.constFind(c.unicode());
+            if (it == fromUnicode_.constEnd())
+                throw Error(QStringLiteral("The character '%1' (U+%2) cannot be written in %3")
+                                .arg(c)
+                                .arg(c.unicode(), 4, 16, QLatin1Char('0'))
+                                .arg(name_));
+            bytes.append(*it);
+        }
+        return bytes;
+    }
+
+    QString decode(const QByteArray& bytes) const override
+    {
+        QString text;
+        text.reserve(bytes.size());
+        for (char b : bytes)
+            text.append(QChar(toUnicode_[static_cast<unsigned char>(b)]));
+        return text;
+    }
+
+private:
+    QString name_;
+    std::array<char16_t, 256> toUnicode_{};
+    QHash<char16_t, char> fromUnicode_;
+};
+
+} // namespace
+
+const TextCodec& windows1251()
+{
+    static const IconvSingleByteCodec codec("CP1251", QStringLiteral("Windows-1251"));
+    return codec;
+}
+
+} // namespace db

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "dbaccess/settings.h"
+#include "dbaccess/value.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <functional>
+
+struct st_mysql;
+
+namespace db {
+
+// One column of a result, as the server describes it.
+struct Column {
+    QString name;
+    int type = 0;            // the client library's field type
+    unsigned flags = 0;      // the client library's field flags
+    unsigned long length = 0;
+    unsigned decimals = 0;
+
+    bool isPrimaryKey() const;
+    bool isAutoIncrement() const;
+    bool isWholeNumber() const;
+    bool isFractional() const;
+    bool isNumeric() const { return isWholeNumber() || isFractional(); }
+    bool isDate() const;
+    bool isDateTime() const;
+};
+
+struct ResultSet {
+    QList<Column> columns;
+    QList<QList<Value>> rows;
+};
+
+// Every statement text any connection sends, in the order sent; tests and
+// tracing hook in here. A change of the default schema is reported as
+// "USE `name`" although it travels as the protocol's select-database request.
+using StatementObserver = std::function<void(const QString& connection, const QString& statement)>;
+void setStatementObserver(StatementObserver observer);
+
+// A session with the server. It starts on connect() or at first use and
+// lasts until the object dies. Texts travel as Windows-1251 bytes: the
+// session announces cp1251, so the server converts nothing.
+class Connection {
+public:
+    Connection(QString name, ConnectionSettings settings);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    const QString& name() const { return name_; }
+    const ConnectionSettings& settings() const { return settings_; }
+    bool isConnected() const { return mysql_ != nullptr; }
+    QString database() const { return settings_.database; }
+
+    void connect();
+    // A changed user name or password ends the session; the next use
+    // connects with the new values. Equal values change nothing.
+    void setCredentials(const QString& user, const QString& password);
+    // Makes `database` the default schema, on a live session at once.
+    // Nothing is sent when it already is.
+    void switchDatabase(const QString& database);
+
+    ResultSet query(const QString& statement);
+    // Returns the number of rows found (not merely changed).
+    quint64 execute(const QString& statement);
+    quint64 lastInsertId() const;
+
+    // The statement text with `text` written as a quoted, escaped literal.
+    QString quote(const QString& text);
+
+private:
+    st_mysql* session();
+    void send(const QString& statement);
+    [[noreturn]] void fail();
+    void disconnect();
+
+    QString name_;
+    ConnectionSettings settings_;
+    st_mysql* mysql_ = nullptr;
+};
+
+} // namespace db

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace db {
+
+// The program's one default error handler. Event handlers run their work
+// through guard(): the first error ends the work at the failing step and is
+// shown here; the window stays as the work left it.
+class ErrorReporter {
+public:
+    enum class Mode {
+        Dialog,     // a message box with an error icon, titled with the program's name
+        Unattended, // standard error, then the program ends with exit code 1
+        Collect,    // kept for inspection (tests)
+    };
+
+    static ErrorReporter& instance();
+
+    void configure(const QString& programName, Mode mode);
+    Mode mode() const { return mode_; }
+    const QString& programName() const { return programName_; }
+
+    void report(const QString& text);
+    template <class Work>
+    bool guard(Work&& work)
+    {
+        try {
+            work();
+            return true;
+        } catch (const std::exception& e) {
+            reportException(e);
+        }
+        return false;
+    }
+
+    bool failed() const { return !reported_.isEmpty(); }
+    const QStringList& reported() const { return reported_; }
+    void clear() { reported_.clear(); }
+
+    // The text as shown: a full stop is added when the last character
+    // comes after "." in code order.
+    static QString shownText(const QString& text);
+
+private:
+    void reportException(const std::exception& e);
+
+    QString programName_;
+    Mode mode_ = Mode::Dialog;
+    QStringList reported_;
+};
+
+} // namespace db

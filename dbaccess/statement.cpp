@@ -1,0 +1,113 @@
+#include "dbaccess/statement.h"
+
+#include "dbaccess/error.h"
+
+namespace db {
+
+Statement::Statement(Connection& connection, QString name, QString text)
+    : connection_(&connection), name_(std::move(name)), text_(std::move(text))
+{
+    parse();
+}
+
+void Statement::parse()
+{
+    // A colon inside a quoted literal or a quoted name is no marker.
+    QChar quote;
+    const qsizetype n = text_.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text_[i];
+        if (!quote.isNull()) {
+            if (c == QLatin1Char('\\') && quote != QLatin1Char('`'))
+                ++i;
+            else if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            quote = c;
+            continue;
+        }
+        if (c != QLatin1Char(':'))
+            continue;
+        qsizetype end = i + 1;
+        while (end < n && (text_[end].isLetterOrNumber() || text_[end] == QLatin1Char('_')))
+            ++end;
+        if (end == i + 1)
+            continue;
+        const QString name = text_.mid(i + 1, end - i - 1);
+        int index = -1;
+        for (int p = 0; p < parameters_.size(); ++p)
+            if (parameters_[p].name.compare(name, Qt::CaseInsensitive) == 0)
+                index = p;
+        if (index < 0) {
+            parameters_.append({name, ParameterType::Text, Value()});
+            index = static_cast<int>(parameters_.size() - 1);
+        }
+        markers_.append({i, end - i, index});
+        i = end - 1;
+    }
+}
+
+QStringList Statement::parameterNames() const
+{
+    QStringList names;
+    for (const Parameter& p : parameters_)
+        names.append(p.name);
+    return names;
+}
+
+void Statement::setParameterType(const QString& name, ParameterType type)
+{
+    for (Parameter& p : parameters_)
+        if (p.name.compare(name, Qt::CaseInsensitive) == 0) {
+            p.type = type;
+            return;
+        }
+    throw Error(QStringLiteral("Parameter '%1' not found").arg(name), name_);
+}
+
+void Statement::bind(int position, const Value& value)
+{
+    if (position < 0 || position >= parameters_.size())
+        throw Error(QStringLiteral("Parameter index out of range: %1").arg(position), name_);
+    parameters_[position].value = value;
+}
+
+const Value& Statement::parameter(int position) const
+{
+    return parameters_.at(position).value;
+}
+
+QString Statement::literal(const Parameter& p) const
+{
+    const Value& v = p.value;
+    if (v.isNull())
+        return QStringLiteral("NULL");
+    if (p.type == ParameterType::Untyped
+        && (v.kind() == Value::Kind::Whole || v.kind() == Value::Kind::Fractional))
+        return v.toText();
+    return connection_->quote(v.toText());
+}
+
+QString Statement::renderedText() const
+{
+    if (markers_.isEmpty())
+        return text_;
+    QString out;
+    qsizetype at = 0;
+    for (const Marker& m : markers_) {
+        out += QStringView(text_).mid(at, m.start - at);
+        out += literal(parameters_[m.parameter]);
+        at = m.start + m.length;
+    }
+    out += QStringView(text_).mid(at);
+    return out;
+}
+
+quint64 Command::execute()
+{
+    return connection().execute(renderedText());
+}
+
+} // namespace db

@@ -1,0 +1,13 @@
+#include "dbaccess/program.h"
+
+#include <QApplication>
+#include <QWidget>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    db::ProgramStart start(QStringLiteral("persons-editor"), app.arguments());
+    QWidget window;
+    window.show();
+    return app.exec();
+}

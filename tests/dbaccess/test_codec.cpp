@@ -1,0 +1,75 @@
+#include "dbaccess/codec.h"
+#include "dbaccess/error.h"
+#include "dbaccess/errorreporter.h"
+#include "dbaccess/value.h"
+
+#include <QTest>
+
+class CodecTest : public QObject {
+    Q_OBJECT
+private slots:
+    void macedonianLettersHaveTheirCodePageBytes()
+    {
+        const QString text = QStringLiteral("ЃЌЈЉЊЅЏ ѓќјљњѕџ Ќе се инсталира");
+        const QByteArray bytes = db::windows1251().encode(text);
+        QCOMPARE(bytes.left(7), QByteArray("\x81\x8d\xa3\x8a\x8c\xbd\x8f"));
+        QCOMPARE(bytes.mid(8, 7), QByteArray("\x83\x9d\xbc\x9a\x9c\xbe\x9f"));
+        QCOMPARE(db::windows1251().decode(bytes), text);
+    }
+
+    void everyByteComesBackUnchanged()
+    {
+        QByteArray all;
+        for (int b = 0; b < 256; ++b)
+            all.append(static_cast<char>(b));
+        QCOMPARE(db::windows1251().encode(db::windows1251().decode(all)), all);
+    }
+
+    void aCharacterOutsideTheCodePageIsNamed()
+    {
+        try {
+            db::windows1251().encode(QStringLiteral("Ελλάδα"));
+            QFAIL("no error");
+        } catch (const db::Error& e) {
+            QVERIFY2(e.text().contains(QStringLiteral("'Ε'")), qPrintable(e.text()));
+            QVERIFY(e.text().contains(QStringLiteral("U+0395")));
+        }
+    }
+
+    void fractionalNumbersUseAFullStopWhateverTheLocale()
+    {
+        QLocale::setDefault(QLocale(QLocale::Macedonian));
+        std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+        QCOMPARE(db::Value::fractional(2.7).toText(), QStringLiteral("2.7"));
+        QCOMPARE(db::Value::fractional(6.5).toText(), QStringLiteral("6.5"));
+        QCOMPARE(db::Value::fractional(static_cast<double>(2.7f)).toText(), QStringLiteral("2.70000004768372"));
+        QCOMPARE(db::Value::whole(-42).toText(), QStringLiteral("-42"));
+        QLocale::setDefault(QLocale::c());
+        std::setlocale(LC_NUMERIC, "C");
+    }
+
+    void aNullHasNoTextForm()
+    {
+        QVERIFY_THROWS_EXCEPTION(db::Error, db::Value().toText());
+    }
+
+    void shownTextGetsAFullStopAfterLettersOnly_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "Table 'baza.x' doesn't exist" << "Table 'baza.x' doesn't exist.";
+        QTest::newRow("full stop") << "Update failed. Found 0 records." << "Update failed. Found 0 records.";
+        QTest::newRow("closing parenthesis") << "Can't connect (111)" << "Can't connect (111)";
+        QTest::newRow("digit") << "error 1064" << "error 1064.";
+        QTest::newRow("empty") << "" << "";
+    }
+    void shownTextGetsAFullStopAfterLettersOnly()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(db::ErrorReporter::shownText(text), shown);
+    }
+};
+
+QTEST_GUILESS_MAIN(CodecTest)
+#include "test_codec.moc"

@@ -1,0 +1,292 @@
+#include "dbaccess/error.h"
+#include "dbaccess/probes.h"
+#include "dbaccess/query.h"
+#include "dbaccess/settings.h"
+#include "support/testserver.h"
+
+#include <QTest>
+
+using db::Value;
+
+class DbAccessTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<db::Connection> conn;
+
+    static void expectError(const std::function<void()>& work, const QString& text)
+    {
+        try {
+            work();
+        } catch (const db::Error& e) {
+            QCOMPARE(e.text(), text);
+            return;
+        }
+        QFAIL(qPrintable(QStringLiteral("no error, expected: ") + text));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        testing::useSandboxServer();
+        testing::runSql(QStringLiteral(
+            "DROP DATABASE IF EXISTS baza; DROP DATABASE IF EXISTS baza1;"
+            "CREATE DATABASE baza CHARACTER SET cp1251; CREATE DATABASE baza1 CHARACTER SET cp1251;"
+            "CREATE TABLE baza.korisnik (ime varchar(50), EMB varchar(10)) ENGINE=MyISAM DEFAULT CHARSET=cp1251;"
+            "CREATE TABLE baza1.marker (x int) ENGINE=MyISAM;"));
+    }
+
+    void init()
+    {
+        testing::runSql(QStringLiteral(
+            "DROP TABLE IF EXISTS baza.lica;"
+            "CREATE TABLE baza.lica (id int(11) NOT NULL AUTO_INCREMENT PRIMARY KEY, ime varchar(30) NULL,"
+            " prezime varchar(10) NOT NULL DEFAULT '-', status int(1) NOT NULL DEFAULT '1', stapka varchar(10) NULL,"
+            " UNIQUE KEY (prezime)) ENGINE=MyISAM DEFAULT CHARSET=cp1251;"));
+        conn = testing::connect();
+    }
+
+    void textParametersAreQuotedAndEscaped_data()
+    {
+        QTest::addColumn<Value>("value");
+        QTest::addColumn<QString>("literal");
+        QTest::newRow("null") << Value() << "NULL";
+        QTest::newRow("single quote") << Value::text("O'Neil") << "'O\\'Neil'";
+        QTest::newRow("double quote") << Value::text("a\"b") << "'a\\\"b'";
+        QTest::newRow("backslash") << Value::text("c:\\tarnel") << "'c:\\\\tarnel'";
+        QTest::newRow("NUL") << Value::text(QString(QChar(0)) + "x") << "'\\0x'";
+        QTest::newRow("line breaks") << Value::text("a\r\nb") << "'a\\r\\nb'";
+        QTest::newRow("Ctrl-Z") << Value::text(QString("a") + QChar(26)) << "'a\\Z'";
+        QTest::newRow("Cyrillic") << Value::text("Ќерамиди Љубљана") << "'Ќерамиди Љубљана'";
+        QTest::newRow("whole") << Value::whole(1014) << "'1014'";
+        QTest::newRow("fractional") << Value::fractional(2.7) << "'2.7'";
+    }
+    void textParametersAreQuotedAndEscaped()
+    {
+        QFETCH(Value, value);
+        QFETCH(QString, literal);
+        db::Command c(*conn, "c", "update lica set ime=:i where ime=:i");
+        QCOMPARE(c.parameterNames(), QStringList{"i"});
+        c.bind(0, value);
+        QCOMPARE(c.renderedText(), QString("update lica set ime=%1 where ime=%1").arg(literal));
+        if (!value.isNull()) {
+            // ...and the server reads back exactly the value sent.
+            db::Command insert(*conn, "insert", "insert into lica (ime, prezime) values (:v, 'x')");
+            insert.bind(0, value);
+            insert.execute();
+            QCOMPARE(testing::scalar(*conn, "select ime from lica"), value.toText());
+        }
+    }
+
+    void fractionalNumbersTravelWithAFullStopUnderACommaLocale()
+    {
+        QLocale::setDefault(QLocale(QLocale::German));
+        db::Command c(*conn, "c5", "update lica set stapka=:cstapka where prezime=:tar");
+        c.bind(0, Value::fractional(6.5));
+        c.bind(1, Value::text("x"));
+        QCOMPARE(c.renderedText(), QString("update lica set stapka='6.5' where prezime='x'"));
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void markersFollowFirstAppearanceAndSkipQuotedColons()
+    {
+        db::Command c(*conn, "c", "insert into t values (:t1, ':no', \"x:y\", :t2, :t1, `a:b`, 'c:\\\\d\\\\', :ddv_)");
+        QCOMPARE(c.parameterNames(), (QStringList{"t1", "t2", "ddv_"}));
+        db::Command untyped(*conn, "AlterS", "update sbroj set stfirma=:firma where stfirma=:f1");
+        untyped.setParameterType("f1", db::Statement::ParameterType::Untyped);
+        untyped.bind(0, Value::text("A"));
+        untyped.bind(1, Value::whole(7));
+        QCOMPARE(untyped.renderedText(), QString("update sbroj set stfirma='A' where stfirma=7"));
+    }
+
+    void openSendsOnceAndReopenSendsAgain()
+    {
+        testing::runSql("insert into baza.lica (ime, prezime) values ('a','1'),('b','2'),('b','3')");
+        testing::StatementRecorder log;
+        db::Query q(*conn, "q2", "select * from lica where ime=:tar");
+        QCOMPARE(q.rowCount(), 0);
+        q.bind(0, Value::text("a"));
+        q.open();
+        q.bind(0, Value::text("b"));
+        q.open();
+        QCOMPARE(log.statements().size(), 1);
+        QCOMPARE(q.rowCount(), 1);
+        q.reopen();
+        QCOMPARE(log.statements().size(), 2);
+        QCOMPARE(log.statements().last(), QString("select * from lica where ime='b'"));
+        QCOMPARE(q.rowCount(), 2);
+        QStringList walked;
+        for (q.first(); !q.atEnd(); q.next())
+            walked << q.field("PREZIME").toText();
+        QCOMPARE(walked, (QStringList{"2", "3"}));
+        expectError([&] { q.field("nope"); }, "q2: Field 'nope' not found");
+        q.close();
+        QCOMPARE(q.rowCount(), 0);
+        QVERIFY(q.atEnd());
+    }
+
+    void probes()
+    {
+        db::Query emb(*conn, "qryKor", db::columnProbe("baza", "korisnik", "emb"));
+        QCOMPARE(emb.text(), QString("SELECT * FROM information_schema.columns WHERE table_schema='baza' "
+                                     "AND table_name='korisnik' AND column_name='emb'"));
+        emb.reopen();
+        QVERIFY(emb.present());
+        db::Query other(*conn, "x", db::columnProbe("baza1", "korisnik", "emb"));
+        other.reopen();
+        QVERIFY(!other.present());
+        db::Query schema(*conn, "qBaza1", db::schemaProbe("nosuchschema"));
+        schema.open();
+        QCOMPARE(schema.rowCount(), 0);
+        QCOMPARE(db::schemaProbe("baza1"), QString("SELECT * FROM information_schema.schemata WHERE schema_name='baza1'"));
+    }
+
+    void switchDatabaseSendsNothingWhenUnchanged()
+    {
+        testing::StatementRecorder log;
+        conn->switchDatabase("baza");
+        QCOMPARE(log.statements().size(), 0);
+        conn->switchDatabase("baza1");
+        conn->switchDatabase("baza1");
+        QCOMPARE(log.statements(), QStringList{"USE `baza1`"});
+        QCOMPARE(testing::scalar(*conn, "select database()"), QString("baza1"));
+    }
+
+    void setCredentialsKeepsTheSessionWhenUnchanged()
+    {
+        const db::ConnectionSettings s = conn->settings();
+        conn->setCredentials(s.user, s.password);
+        QVERIFY(conn->isConnected());
+        conn->setCredentials(s.user, s.password + "x");
+        QVERIFY(!conn->isConnected());
+        expectError([&] { conn->connect(); },
+                    QString("Access denied for user 'root'@'127.0.0.1' (using password: YES)"));
+    }
+
+    void cyrillicRoundTripsAsWindows1251Bytes()
+    {
+        const QString name = QStringLiteral("ЃЌЈЉЊЅЏ ѓќјљњѕџ Евгениј");
+        db::Query q(*conn, "MyQuery1", "select * FROM lica");
+        q.open();
+        q.appendRow();
+        q.setField("ime", Value::text(name));
+        q.applyUpdates();
+        QCOMPARE(testing::scalar(*conn, "select hex(ime) from lica").left(14), QString("818DA38A8CBD8F"));
+        q.reopen();
+        QCOMPARE(q.field("ime").toText(), name);
+    }
+
+    void cachedUpdates()
+    {
+        testing::runSql("insert into baza.lica (id, ime, prezime) values (1,'admin','a'),(3,'Ана','b'),(4,'Иван','c')");
+        testing::StatementRecorder log;
+        db::Query q(*conn, "MyQuery1", "select * FROM lica where id>2");
+        q.open();
+
+        // An untouched new row is dropped by the next append or a move, kept by a save.
+        q.appendRow();
+        q.appendRow();
+        QCOMPARE(q.rowCount(), 3);
+        // A changed row sends only its changed columns. Someone else storing
+        // the same value meanwhile is no failure: the row is still found.
+        q.moveTo(0);
+        QCOMPARE(q.rowCount(), 2);
+        q.setField("prezime", Value::text("bb"));
+        q.moveTo(1);
+        q.setField("ime", Value::text("Јован"));
+        testing::runSql("update baza.lica set ime='Јован' where id=4");
+        q.appendRow();
+        q.applyUpdates();
+        QCOMPARE(log.statements().mid(1), (QStringList{
+            "UPDATE `lica` SET `prezime`='bb' WHERE `id`=3",
+            "UPDATE `lica` SET `ime`='Јован' WHERE `id`=4",
+            "INSERT INTO `lica` () VALUES ()"}));
+        QCOMPARE(testing::rows(*conn, "select id, ime, prezime, status from lica where id=5"),
+                 QStringList{"5|NULL|-|1"});
+
+        // Deleting a pending new row sends nothing.
+        log.clear();
+        q.reopen();
+        q.appendRow();
+        q.setField("ime", Value::text("x"));
+        q.deleteRow();
+        q.applyUpdates();
+        QCOMPARE(log.statements().size(), 1);
+
+        // A person removed meanwhile by someone else.
+        q.moveTo(0);
+        q.deleteRow();
+        testing::runSql("delete from baza.lica where id=3");
+        expectError([&] { q.applyUpdates(); }, "Update failed. Found 0 records.");
+        q.moveTo(0);
+        q.setField("prezime", Value::text("cc"));
+        testing::runSql("delete from baza.lica where id=4");
+        expectError([&] { q.applyUpdates(); }, "Update failed. Found 0 records.");
+    }
+
+    void aSecondSaveAfterAPartialFailureStoresNothingTwice()
+    {
+        testing::runSql("insert into baza.lica (id, ime, prezime) values (3,'a','taken')");
+        db::Query q(*conn, "MyQuery1", "select * FROM lica where id>2");
+        q.open();
+        q.appendRow();
+        q.setField("prezime", Value::text("new1"));
+        q.appendRow();
+        q.setField("prezime", Value::text("taken")); // duplicate of a unique column
+        q.appendRow();
+        q.setField("prezime", Value::text("new3"));
+        expectError([&] { q.applyUpdates(); }, "Duplicate entry 'taken' for key 'prezime'");
+        QCOMPARE(testing::scalar(*conn, "select count(*) from lica"), QString("2"));
+        q.setValue(2, q.columnIndex("prezime"), Value::text("new2"));
+        testing::StatementRecorder log;
+        q.applyUpdates();
+        QCOMPARE(log.statements().size(), 2);
+        QCOMPARE(testing::rows(*conn, "select prezime from lica order by id"),
+                 (QStringList{"taken", "new1", "new2", "new3"}));
+    }
+
+    void emptyResults()
+    {
+        db::Query q(*conn, "MyQuery1", "select * FROM lica where id>2");
+        expectError([&] { q.deleteRow(); }, "MyQuery1: Cannot perform this operation on a closed dataset");
+        q.open();
+        QVERIFY(q.atEnd());
+        QVERIFY(q.field("ime").isNull());
+        expectError([&] { q.deleteRow(); }, "MyQuery1: Cannot perform this operation on an empty dataset");
+        // Editing an empty result starts a new row, which the save inserts.
+        q.editRow();
+        q.setField("ime", Value::text("Марија"));
+        q.applyUpdates();
+        QCOMPARE(testing::scalar(*conn, "select ime from lica"), QString("Марија"));
+    }
+
+    void aTableWithoutKeyIsUpdatedByItsFirstMatchingRow()
+    {
+        testing::runSql("DROP DATABASE IF EXISTS test; CREATE DATABASE test;"
+                        "CREATE TABLE test.ver (ver varchar(10)) ENGINE=MyISAM;"
+                        "INSERT INTO test.ver VALUES ('21.11.05'),('21.11.05');");
+        db::Connection c2("MyConnection2", db::Settings::connection("test"));
+        db::Query ver(c2, "ver", "select ver from ver");
+        ver.open();
+        ver.editRow();
+        ver.setField("ver", Value::text("22.02.13"));
+        ver.applyUpdates();
+        auto t = testing::connect("test");
+        QCOMPARE(testing::rows(*t, "select ver from ver order by ver"), (QStringList{"21.11.05", "22.02.13"}));
+    }
+
+    void serverErrorsCarryTheServersText()
+    {
+        db::Command c(*conn, "c", "ALTER TABLE lica ADD COLUMN `ime` int");
+        expectError([&] { c.execute(); }, "Duplicate column name 'ime'");
+        db::Connection down("x", [] { auto s = db::Settings::connection("baza"); s.port = 1; return s; }());
+        try {
+            down.connect();
+            QFAIL("connected to port 1");
+        } catch (const db::Error& e) {
+            QVERIFY2(e.text().contains("127.0.0.1"), qPrintable(e.text()));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(DbAccessTest)
+#include "test_dbaccess.moc"
