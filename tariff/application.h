@@ -1,0 +1,15 @@
+#pragma once
+
+#include "tariff/program.h"
+
+namespace tariff {
+
+// The main() of a tariff program: the window with the program's statements
+// and data, the run on activation, the end when the window closes (exit
+// code 0). A session that fails to open while the window is being created
+// ends the program with exit code 1 before the window is shown. With
+// "--unattended" errors go to standard error and end the program with a
+// non-zero exit code instead of showing a message box.
+int runApplication(int argc, char* argv[], const Program& program);
+
+} // namespace tariff

@@ -1,0 +1,24 @@
+#include "tariff/program.h"
+
+#include <QStringList>
+
+namespace tariff {
+
+QString valuesStatement(const QString& head, const char* data, const QList<Field>& fields)
+{
+    const QStringList lines = QString::fromLatin1(data).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList rows;
+    rows.reserve(lines.size());
+    for (const QString& line : lines) {
+        const QStringList values = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QStringList written;
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const bool quoted = i < fields.size() && fields[i] == Field::Code;
+            written << (quoted ? QLatin1Char('\'') + values[i] + QLatin1Char('\'') : values[i]);
+        }
+        rows << QLatin1Char('(') + written.join(QLatin1Char(',')) + QLatin1Char(')');
+    }
+    return head + QLatin1Char('\n') + rows.join(QStringLiteral(",\n"));
+}
+
+} // namespace tariff

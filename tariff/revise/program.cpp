@@ -1,0 +1,64 @@
+#include "tariff/revise/program.h"
+
+namespace tariff::data {
+extern const char tarifa2022_1[]; // tarifa2022_1.txt: "old new rate", one split row a line
+extern const char tarifa2022_2[]; // tarifa2022_2.txt: "code rate", one rate change a line
+}
+
+namespace revise {
+
+const tariff::Program& program()
+{
+    using tariff::Field;
+    using tariff::Source;
+    static const tariff::Program p{
+        .name = QStringLiteral("tariff-revise"),
+        .clientHeight = 445,
+        .connectsWithWindow = false,
+
+        .markerProbeMain = QStringLiteral("SELECT * FROM information_schema.columns WHERE table_schema='baza' AND table_name='tarifi' AND column_name='y2022_1'"),
+        .markerProbeSecond = QStringLiteral("SELECT * FROM information_schema.columns WHERE table_schema='baza1' AND table_name='tarifi' AND column_name='y2022_1'"),
+        // The revision writes y2022, which tariff-remap adds: a database it
+        // has not updated yet is left untouched.
+        .requirement = tariff::Requirement{
+            .probeMain = QStringLiteral("SELECT * FROM information_schema.columns WHERE table_schema='baza' AND table_name='tarifi' AND column_name='y2022'"),
+            .probeSecond = QStringLiteral("SELECT * FROM information_schema.columns WHERE table_schema='baza1' AND table_name='tarifi' AND column_name='y2022'"),
+            .message = QStringLiteral("Базата %1 уште не е ажурирана со tariff-remap (табелата tarifi нема колона y2022). "
+                                      "Прво извршете го tariff-remap, а потоа повторно tariff-revise. "
+                                      "Во базата %1 ништо не е променето."),
+        },
+
+        .pairs = {
+            .create = QStringLiteral("CREATE TABLE `tarifa2022_1` ( `ct22_1` varchar(10) NULL, `ct22_2` varchar(10) NULL, `cs` float ) ENGINE=MyISAM CHARACTER SET='cp1251'"),
+            .insert = tariff::valuesStatement(QStringLiteral("INSERT INTO `tarifa2022_1` VALUES"),
+                                              tariff::data::tarifa2022_1, {Field::Code, Field::Code, Field::Number}),
+            .select = QStringLiteral("select * from tarifa2022_1 order by ct22_1"),
+            .drop = QStringLiteral("drop table if exists tarifa2022_1"),
+        },
+        .oldCodeColumn = QStringLiteral("ct22_1"),
+        .newCodeColumn = QStringLiteral("ct22_2"),
+
+        .addMarker = QStringLiteral("ALTER TABLE `tarifi` ADD COLUMN `y2022_1` int(1) NOT NULL"),
+        .mark = QStringLiteral("update tarifi set y2022_1=1 where tarifa=:tar"),
+        .insert = QStringLiteral("insert into tarifi (tar1, tar2, tar3, tar4, opis, stapka, em, tarifa, ddv, y2022, y2022_1) values (:t1, :t2, :t3, :t4, :op, :st, :e, :tar, :ddv_, 1, 1)"),
+        .description = Source::oldRow(QStringLiteral("opis")),
+        .rate = Source::pair(QStringLiteral("cs")),
+        .supersede = QStringLiteral("update tarifi set y2022=3 where tarifa=:tar and y2022=0"),
+
+        .rateChanges = tariff::RateChanges{
+            .table = {
+                .create = QStringLiteral("CREATE TABLE `tarifa2022_2` ( `ct` varchar(10) NULL, `cs` float ) ENGINE=MyISAM CHARACTER SET='cp1251'"),
+                .insert = tariff::valuesStatement(QStringLiteral("INSERT INTO `tarifa2022_2` VALUES"),
+                                                  tariff::data::tarifa2022_2, {Field::Code, Field::Number}),
+                .select = QStringLiteral("select * from tarifa2022_2 order by ct"),
+                .drop = QStringLiteral("drop table if exists tarifa2022_2"),
+            },
+            .codeColumn = QStringLiteral("ct"),
+            .rateColumn = QStringLiteral("cs"),
+            .update = QStringLiteral("update tarifi set stapka=:cstapka where tarifa=:tar"),
+        },
+    };
+    return p;
+}
+
+} // namespace revise

@@ -1,0 +1,134 @@
+#include "tariff/window.h"
+
+#include "dbaccess/errorreporter.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+namespace tariff {
+namespace {
+
+constexpr int kClientWidth = 563;
+// The bar's maximum until the first code walk sets the real one.
+constexpr int kInitialBarMaximum = 6979;
+// Without a window manager a window may never be activated; the run then
+// starts this long after the window is shown.
+constexpr int kActivationWaitMs = 500;
+
+QPushButton* hiddenButton(QWidget* parent, const QString& name, const QString& caption)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->hide();
+    return b;
+}
+
+} // namespace
+
+Window::Window(const Program& program, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+    , label_(new QLabel(QStringLiteral("Label1"), this))
+    , bar_(new QProgressBar(this))
+    , mainButton_(hiddenButton(this, QStringLiteral("Button2"), QStringLiteral("ТАРИФА 2022")))
+    , closeButton_(new QPushButton(QStringLiteral("Затвори"), this))
+    , run_(program, Controls{*label_, *bar_, *mainButton_, [this] { complete(); }})
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("ЦАРИНСКА ТАРИФА 2022"));
+    setFixedSize(kClientWidth, program.clientHeight);
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPointSize(8);
+    setFont(f);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, p.color(QPalette::Button));
+    setPalette(p);
+    setAutoFillBackground(true);
+
+    label_->setObjectName(QStringLiteral("Label1"));
+    label_->setGeometry(456, 8, 32, 13);
+
+    bar_->setObjectName(QStringLiteral("bar"));
+    bar_->setGeometry(24, 48, 513, 17);
+    bar_->setRange(0, kInitialBarMaximum);
+    bar_->setValue(0);
+    bar_->setTextVisible(false);
+
+    // Entry points of the run's handlers; the run calls them itself.
+    connect(mainButton_, &QPushButton::clicked, this, [this] { perform(&Run::mainPass); });
+    connect(hiddenButton(this, QStringLiteral("Button1"), QStringLiteral("Button1")), &QPushButton::clicked,
+            this, [this] { perform(&Run::secondPass); });
+    connect(hiddenButton(this, QStringLiteral("Button3"), QStringLiteral("Button3")), &QPushButton::clicked,
+            this, [this] { perform(&Run::supersedeMarking); });
+
+    closeButton_->setObjectName(QStringLiteral("closeButton"));
+    closeButton_->setGeometry(456, program.clientHeight - 33, 81, 25);
+    closeButton_->hide();
+    connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void Window::showAndActivate()
+{
+    const QRect desktop = QGuiApplication::primaryScreen()->geometry();
+    move(desktop.center() - rect().center());
+    show();
+    activateWindow();
+}
+
+bool Window::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        startOnce();
+    return QWidget::event(event);
+}
+
+void Window::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    QTimer::singleShot(kActivationWaitMs, this, &Window::startOnce);
+}
+
+void Window::keyPressEvent(QKeyEvent* event)
+{
+    if (failed_ && event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// The run starts once per start of the program: a message box or another
+// application taking the focus and giving it back activates the window
+// again, and must not start it anew.
+void Window::startOnce()
+{
+    if (started_)
+        return;
+    started_ = true;
+    // Queued, so the run does not execute inside the delivery of the
+    // activation event.
+    QTimer::singleShot(0, this, [this] { perform(&Run::mainPass); });
+}
+
+void Window::perform(void (Run::*handler)())
+{
+    if (db::ErrorReporter::instance().guard([&] { (run_.*handler)(); }))
+        return;
+    failed_ = true;
+    closeButton_->show();
+    closeButton_->setFocus();
+    emit runEnded(false);
+}
+
+void Window::complete()
+{
+    emit runEnded(true);
+    close();
+}
+
+} // namespace tariff

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "tariff/program.h"
+#include "tariff/run.h"
+
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace tariff {
+
+// The borderless window of a tariff program. It starts the run by itself
+// the first time it becomes active, shows the number of company databases
+// and the progress of the code walk, and closes when the run is complete.
+// After a failure it stays open, as the run left it, until the user closes
+// it with Esc or the close button that then appears.
+class Window : public QWidget {
+    Q_OBJECT
+public:
+    explicit Window(const Program& program, QWidget* parent = nullptr);
+
+    Run& run() { return run_; }
+
+    // Shows the window centred on the desktop and asks for it to become
+    // active, which starts the run.
+    void showAndActivate();
+
+    bool started() const { return started_; }
+    bool failed() const { return failed_; }
+
+signals:
+    // The run completed (the window is closing) or stopped at a failure
+    // (the window stays open).
+    void runEnded(bool completed);
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void startOnce();
+    void perform(void (Run::*handler)());
+    void complete();
+
+    QLabel* label_;
+    QProgressBar* bar_;
+    QPushButton* mainButton_;
+    QPushButton* closeButton_;
+    Run run_;
+    bool started_ = false;
+    bool failed_ = false;
+};
+
+} // namespace tariff
