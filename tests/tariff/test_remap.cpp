@@ -1,0 +1,461 @@
+// tariff-remap driven through its real window on the offscreen platform,
+// against small tarifi tables in baza and baza1, and end to end as a
+// program.
+
+#include "tarififixture.h"
+
+#include "support/testserver.h"
+
+#include "tariff/remap/program.h"
+
+#include "dbaccess/errorreporter.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QtTest/QtTest>
+
+using fixture::Row;
+Q_DECLARE_METATYPE(QList<fixture::Row>)
+
+namespace {
+
+// The statements as the main application's tariff update expects them,
+// kept here apart from the program so that a change there shows.
+namespace quoted {
+const QString qBaza1 = QStringLiteral("SELECT * FROM information_schema.schemata WHERE schema_name='baza1'");
+const QString s1 = QStringLiteral("SELECT * FROM information_schema.columns WHERE table_schema='baza' AND table_name='tarifi' AND column_name='y2022'");
+const QString s2 = QStringLiteral("SELECT * FROM information_schema.columns WHERE table_schema='baza1' AND table_name='tarifi' AND column_name='y2022'");
+const QString CreateTarifi = QStringLiteral("CREATE TABLE `tarifa2022` ( `ct21` varchar(10) NULL, `ct22` varchar(10) NULL ) ENGINE=MyISAM CHARACTER SET='cp1251'");
+const QString InsertHead = QStringLiteral("INSERT INTO `tarifa2022` VALUES");
+const QString q1 = QStringLiteral("select * from tarifa2022 order by ct21");
+const QString c1 = QStringLiteral("ALTER TABLE `tarifi` ADD COLUMN `y2022` int(1) NOT NULL");
+const QString q2 = QStringLiteral("select * from tarifi where tarifa=:tar");
+const QString c3 = QStringLiteral("update tarifi set y2022=1 where tarifa=:tar");
+const QString c = QStringLiteral("insert into tarifi (tar1, tar2, tar3, tar4, opis, stapka, em, tarifa, ddv, y2022) values (:t1, :t2, :t3, :t4, :op, :st, :e, :tar, :ddv_, 1)");
+const QString c4 = QStringLiteral("update tarifi set y2022=2 where tarifa=:tar and y2022=0");
+const QString drop = QStringLiteral("drop table if exists tarifa2022");
+const QString useBaza1 = QStringLiteral("USE `baza1`");
+} // namespace quoted
+
+const QString kOpis2022 = QStringLiteral("тарифа 2022");
+
+// The text with each ":name" marker replaced by the next value.
+QString instance(QString text, const QStringList& values)
+{
+    static const QRegularExpression marker(QStringLiteral(":[A-Za-z0-9_]+"));
+    for (const QString& v : values)
+        text.replace(text.indexOf(marker), marker.match(text).capturedLength(), v);
+    return text;
+}
+
+// Matches any text sent for the statement, whatever its parameter values.
+QRegularExpression anyInstance(const QString& text)
+{
+    static const QRegularExpression marker(QStringLiteral(":[A-Za-z0-9_]+"));
+    static const QString literal = QStringLiteral("(NULL|'(?:[^'\\\\]|\\\\.)*')");
+    QString pattern;
+    qsizetype at = 0;
+    for (auto it = marker.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        pattern += QRegularExpression::escape(text.mid(at, m.capturedStart() - at)) + literal;
+        at = m.capturedEnd();
+    }
+    pattern += QRegularExpression::escape(text.mid(at));
+    return QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$'));
+}
+
+// The statements of the walk and the supersede marking, which depend on
+// the data; everything else comes in a fixed order.
+bool isRowStatement(const QString& s)
+{
+    static const QList<QRegularExpression> rowStatements{anyInstance(quoted::q2), anyInstance(quoted::c3),
+                                                         anyInstance(quoted::c), anyInstance(quoted::c4)};
+    return std::any_of(rowStatements.cbegin(), rowStatements.cend(),
+                       [&](const QRegularExpression& r) { return r.match(s).hasMatch(); });
+}
+
+QStringList fixedStatements(const QStringList& sent)
+{
+    QStringList out;
+    for (const QString& s : sent)
+        if (!isRowStatement(s))
+            out << (s.startsWith(quoted::InsertHead) ? quoted::InsertHead : s);
+    return out;
+}
+
+// The INSERT of the built-in pairs, built here from the data file.
+QString expectedInsert()
+{
+    QStringList rows;
+    for (const fixture::Pair& p : fixture::remapPairs())
+        rows << QStringLiteral("('%1','%2')").arg(p.oldCode, p.newCode);
+    return quoted::InsertHead + QLatin1Char('\n') + rows.join(QStringLiteral(",\n"));
+}
+
+QStringList onePass()
+{
+    return {quoted::drop, quoted::CreateTarifi, quoted::InsertHead, quoted::q1, quoted::c1, quoted::q1};
+}
+
+Row row(const QString& code, const QString& opis, std::optional<QString> stapka, std::optional<QString> em,
+        std::optional<int> ddv, int y2022 = 0)
+{
+    return Row{code, opis, stapka, em, ddv, y2022};
+}
+
+// Each old code of the pairs once, with descriptions, rates, units and VAT
+// that differ from row to row (nulls among them).
+QList<Row> everyOldCodeOnce()
+{
+    QStringList codes;
+    for (const fixture::Pair& p : fixture::remapPairs())
+        if (!codes.contains(p.oldCode))
+            codes << p.oldCode;
+    static const QList<std::optional<QString>> rates{QStringLiteral("5"), QStringLiteral("10"),
+                                                     QStringLiteral("2.7"), std::nullopt, QStringLiteral("0")};
+    static const QList<std::optional<QString>> units{QStringLiteral("kg"), QStringLiteral("kom"),
+                                                     std::nullopt};
+    static const QList<std::optional<int>> vat{18, 5, std::nullopt, 0};
+    QList<Row> rows;
+    for (qsizetype i = 0; i < codes.size(); ++i)
+        rows << row(codes[i], QStringLiteral("стока %1").arg(codes[i]), rates[i % rates.size()],
+                    units[i % units.size()], vat[i % vat.size()]);
+    return rows;
+}
+
+} // namespace
+
+class TariffRemap : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        testing::useSandboxServer();
+        QApplication::setQuitOnLastWindowClosed(false);
+        db::ErrorReporter::instance().configure(QStringLiteral("tariff-remap"), db::ErrorReporter::Mode::Collect);
+    }
+
+    void init()
+    {
+        db::ErrorReporter::instance().clear();
+        fixture::dropDatabase(QStringLiteral("baza1"));
+    }
+
+    void everyOldCodeOnce_insertsTheMissingNewCodes()
+    {
+        const QList<Row> rows = everyOldCodeOnce();
+        QCOMPARE(rows.size(), 607);
+        fixture::createTarifi(QStringLiteral("baza"), fixture::NoMarker, rows);
+
+        const fixture::Outcome o = fixture::runOnce(remap::program());
+        QVERIFY2(o.completed, qPrintable(o.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(o.label, QStringLiteral("1"));
+        QCOMPARE(o.barValue, 1204);
+        QCOMPARE(o.barMaximum, 1204);
+        QVERIFY(!o.windowVisible);
+
+        const QString baza = QStringLiteral("baza");
+        QCOMPARE(fixture::sorted(fixture::tarifi(baza)), fixture::expectedRemap(rows));
+        QCOMPARE(fixture::scalar(baza, QStringLiteral("SELECT COUNT(*) FROM tarifi WHERE id > 607")), QStringLiteral("679"));
+        QCOMPARE(fixture::scalar(baza, QStringLiteral("SELECT COUNT(*) FROM tarifi WHERE y2022=1")), QStringLiteral("864"));
+        QCOMPARE(fixture::scalar(baza, QStringLiteral("SELECT COUNT(*) FROM tarifi WHERE y2022=2")), QStringLiteral("422"));
+        QCOMPARE(fixture::scalar(baza, QStringLiteral("SELECT COUNT(*) FROM tarifi WHERE y2022=0")), QStringLiteral("0"));
+        QCOMPARE(fixture::scalar(baza, QStringLiteral("SELECT COUNT(*) FROM tarifi WHERE id > 607 AND opis<>'%1'").arg(kOpis2022)),
+                 QStringLiteral("0"));
+        // '0309900000' merges seven old codes; the lowest present one gives its row.
+        const QString copied = QStringLiteral("SELECT CONCAT_WS('|', IFNULL(stapka,'NULL'), IFNULL(em,'NULL'), IFNULL(ddv,'NULL')) "
+                                              "FROM tarifi WHERE tarifa='%1'");
+        QCOMPARE(fixture::scalar(baza, copied.arg(QStringLiteral("0309900000"))),
+                 fixture::scalar(baza, copied.arg(QStringLiteral("0306199000"))));
+        QCOMPARE(fixture::scalar(baza, QStringLiteral("SELECT CONCAT_WS('|',tar1,tar2,tar3,tar4,opis,y2022) FROM tarifi WHERE tarifa='0309900000'")),
+                 QStringLiteral("0309|90|00|00|тарифа 2022|1"));
+        QCOMPARE(fixture::tables(baza), QStringList{QStringLiteral("tarifi")});
+    }
+
+    void shapes_data()
+    {
+        QTest::addColumn<QList<Row>>("rows");
+        QTest::addColumn<QStringList>("checks"); // "query" TAB "expected value"
+
+        QTest::newRow("code present twice")
+            << QList<Row>{row("0302924090", "риба А", "8", "kg", 18), row("0302924090", "риба Б", "12", "kom", 5),
+                          row("0309900000", "мешано", "3", "kg", 18), row("0309900000", "мешано Б", "4", "kg", 5)}
+            << QStringList{
+                   "SELECT GROUP_CONCAT(y2022 ORDER BY id) FROM tarifi WHERE tarifa='0302924090'\t2,2",
+                   "SELECT GROUP_CONCAT(y2022 ORDER BY id) FROM tarifi WHERE tarifa='0309900000'\t1,1",
+                   "SELECT GROUP_CONCAT(CONCAT_WS('|',opis,stapka) ORDER BY id) FROM tarifi WHERE tarifa='0309900000'\tмешано|3,мешано Б|4",
+                   "SELECT CONCAT_WS('|',opis,stapka,em,ddv,y2022) FROM tarifi WHERE tarifa='0302209800'\tтарифа 2022|8|kg|18|1",
+                   "SELECT CONCAT_WS('|',opis,stapka,em,ddv,y2022) FROM tarifi WHERE tarifa='0302994090'\tтарифа 2022|8|kg|18|1",
+                   "SELECT COUNT(*) FROM tarifi\t6",
+               };
+        QTest::newRow("both codes absent")
+            << QList<Row>{row("9999999999", "друго", "1", "kg", 18)}
+            << QStringList{"SELECT CONCAT_WS('|',tarifa,opis,stapka,em,ddv,y2022) FROM tarifi\t9999999999|друго|1|kg|18|0",
+                           "SELECT COUNT(*) FROM tarifi\t1"};
+        QTest::newRow("chain")
+            << QList<Row>{row("8462211000", "преси", "2.7", "kom", 18)}
+            << QStringList{
+                   "SELECT CONCAT_WS('|',tar1,tar2,tar3,tar4,opis,stapka,em,ddv,y2022) FROM tarifi WHERE tarifa='8462291000'\t8462|29|10|00|тарифа 2022|2.7|kom|18|1",
+                   "SELECT y2022 FROM tarifi WHERE tarifa='8462211000'\t2",
+                   "SELECT COUNT(*) FROM tarifi WHERE tarifa IN ('8462221000','8462229000','8462231000','8462241000',"
+                   "'8462251000','8462261000','8462269000') AND opis='тарифа 2022' AND stapka='2.7' AND em='kom' AND ddv=18 AND y2022=1\t7",
+                   "SELECT COUNT(*) FROM tarifi\t9",
+               };
+    }
+    void shapes()
+    {
+        QFETCH(QList<Row>, rows);
+        QFETCH(QStringList, checks);
+        fixture::createTarifi(QStringLiteral("baza"), fixture::NoMarker, rows);
+
+        const fixture::Outcome o = fixture::runOnce(remap::program());
+        QVERIFY2(o.completed, qPrintable(o.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(o.barValue, 1204); // every pair advances the bar, written or not
+
+        QCOMPARE(fixture::sorted(fixture::tarifi(QStringLiteral("baza"))), fixture::expectedRemap(rows));
+        for (const QString& check : checks) {
+            const QStringList parts = check.split(QLatin1Char('\t'));
+            QCOMPARE(fixture::scalar(QStringLiteral("baza"), parts[0]), parts[1]);
+        }
+    }
+
+    // Which databases a start updates, by their marker columns. A leftover
+    // correspondence table sits in each database beforehand.
+    void markerColumn_data()
+    {
+        QTest::addColumn<bool>("bazaDone");
+        QTest::addColumn<int>("baza1"); // 0: none, 1: not yet updated, 2: updated
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("barValue");
+        QTest::addColumn<int>("barMaximum");
+        QTest::addColumn<QStringList>("statements");
+
+        const QStringList main{quoted::qBaza1, quoted::s1};
+        QTest::newRow("baza updated, no baza1")
+            << true << 0 << "1" << 0 << 6979 << main + QStringList{quoted::drop};
+        QTest::newRow("baza updated, baza1 not")
+            << true << 1 << "2" << 1204 << 1204
+            << main + QStringList{quoted::drop, quoted::s2, quoted::useBaza1} + onePass() + QStringList{quoted::drop};
+        QTest::newRow("both updated")
+            << true << 2 << "2" << 0 << 6979 << main + QStringList{quoted::drop, quoted::s2};
+        QTest::newRow("neither updated")
+            << false << 1 << "2" << 1204 << 1204
+            << main + onePass() + QStringList{quoted::drop, quoted::s2, quoted::useBaza1} + onePass()
+                   + QStringList{quoted::drop};
+    }
+    void markerColumn()
+    {
+        QFETCH(bool, bazaDone);
+        QFETCH(int, baza1);
+        QFETCH(QString, label);
+        QFETCH(int, barValue);
+        QFETCH(int, barMaximum);
+        QFETCH(QStringList, statements);
+
+        const QList<Row> rows{row("0306199000", "ракови", "5", "kg", 18), row("0302924090", "риба", "8", "kg", 18),
+                              row("9999999999", "друго", "1", "kg", 18)};
+        const QString leftover = QStringLiteral("CREATE TABLE tarifa2022 (ct21 varchar(10), ct22 varchar(10)); "
+                                                "INSERT INTO tarifa2022 VALUES ('1111111111','2222222222');");
+        fixture::createTarifi(QStringLiteral("baza"), bazaDone ? fixture::WithY2022 : fixture::NoMarker, rows);
+        testing::runSql(leftover, QStringLiteral("baza"));
+        if (baza1) {
+            fixture::createTarifi(QStringLiteral("baza1"), baza1 == 2 ? fixture::WithY2022 : fixture::NoMarker, rows);
+            testing::runSql(leftover, QStringLiteral("baza1"));
+        }
+        const QStringList bazaBefore = fixture::tarifi(QStringLiteral("baza"));
+        const QStringList baza1Before = baza1 ? fixture::tarifi(QStringLiteral("baza1")) : QStringList();
+
+        testing::StatementRecorder recorder;
+        const fixture::Outcome o = fixture::runOnce(remap::program());
+        QVERIFY2(o.completed, qPrintable(o.errors.join(QLatin1Char('\n'))));
+        QVERIFY(!o.windowVisible);
+        QCOMPARE(o.label, label);
+        QCOMPARE(o.barValue, barValue);
+        QCOMPARE(o.barMaximum, barMaximum);
+        QCOMPARE(fixedStatements(recorder.statements(QStringLiteral("MyConnection1"))), statements);
+
+        const QString baza = QStringLiteral("baza");
+        QCOMPARE(fixture::sorted(fixture::tarifi(baza)),
+                 bazaDone ? fixture::sorted(bazaBefore) : fixture::expectedRemap(rows));
+        // The main pass drops the correspondence table whether it updated baza or not.
+        QCOMPARE(fixture::tables(baza), QStringList{QStringLiteral("tarifi")});
+        if (baza1 == 1) {
+            QCOMPARE(fixture::sorted(fixture::tarifi(QStringLiteral("baza1"))), fixture::expectedRemap(rows));
+            QCOMPARE(fixture::tables(QStringLiteral("baza1")), QStringList{QStringLiteral("tarifi")});
+        } else if (baza1 == 2) {
+            QCOMPARE(fixture::tarifi(QStringLiteral("baza1")), baza1Before);
+            QCOMPARE(fixture::tables(QStringLiteral("baza1")),
+                     (QStringList{QStringLiteral("tarifa2022"), QStringLiteral("tarifi")}));
+        }
+    }
+
+    // A failure in the walk of baza leaves it with its marker column and
+    // its correspondence table; the next start skips it, drops the table
+    // and goes on to baza1.
+    void failureInTheWalkOfBaza()
+    {
+        const QList<Row> rows{row("0306199000", "ракови", "5", "kg", 18), row("8462211000", "преси", "2.7", "kom", 18)};
+        fixture::createTarifi(QStringLiteral("baza"), fixture::NoMarker, rows);
+        fixture::createTarifi(QStringLiteral("baza1"), fixture::NoMarker, rows);
+        testing::runSql(QStringLiteral(
+                            "DELIMITER //\n"
+                            "CREATE TRIGGER broken BEFORE INSERT ON tarifi FOR EACH ROW "
+                            "IF NEW.tarifa='0309900000' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT='walk broke'; END IF//\n"
+                            "DELIMITER ;\n"),
+                        QStringLiteral("baza"));
+
+        fixture::Driver first(remap::program());
+        QVERIFY(!first.state().closeButtonVisible);
+        fixture::Outcome o = first.run();
+        QVERIFY(o.ended);
+        QVERIFY(!o.completed);
+        QCOMPARE(o.errors, QStringList{QStringLiteral("walk broke.")});
+        QVERIFY(o.windowVisible);
+        QVERIFY(o.closeButtonVisible);
+        QCOMPARE(o.label, QStringLiteral("2"));
+        QCOMPARE(o.barMaximum, 1204);
+        QVERIFY2(o.barValue >= 10 && o.barValue <= 11, qPrintable(QString::number(o.barValue)));
+        QVERIFY(fixture::columns(QStringLiteral("baza"), QStringLiteral("tarifi")).contains(QStringLiteral("y2022")));
+        QVERIFY(fixture::tables(QStringLiteral("baza")).contains(QStringLiteral("tarifa2022")));
+        QVERIFY(!fixture::columns(QStringLiteral("baza1"), QStringLiteral("tarifi")).contains(QStringLiteral("y2022")));
+        // The user closes the borderless window once the message is read.
+        QTest::keyClick(&first.window(), Qt::Key_Escape);
+        QVERIFY(!first.window().isVisible());
+
+        const QStringList bazaAfterFailure = fixture::tarifi(QStringLiteral("baza"));
+        db::ErrorReporter::instance().clear();
+        o = fixture::runOnce(remap::program());
+        QVERIFY2(o.completed, qPrintable(o.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(fixture::tarifi(QStringLiteral("baza")), bazaAfterFailure);
+        QCOMPARE(fixture::tables(QStringLiteral("baza")), QStringList{QStringLiteral("tarifi")});
+        QCOMPARE(fixture::sorted(fixture::tarifi(QStringLiteral("baza1"))), fixture::expectedRemap(rows));
+    }
+
+    // A correspondence table left by a pass that failed before adding the
+    // marker column, of whatever shape, no longer blocks the start.
+    void leftoverTableWithoutMarkerColumn()
+    {
+        const QList<Row> rows{row("0306199000", "ракови", "5", "kg", 18)};
+        fixture::createTarifi(QStringLiteral("baza"), fixture::NoMarker, rows);
+        testing::runSql(QStringLiteral("CREATE TABLE tarifa2022 (x int); INSERT INTO tarifa2022 VALUES (1);"),
+                        QStringLiteral("baza"));
+
+        const fixture::Outcome o = fixture::runOnce(remap::program());
+        QVERIFY2(o.completed, qPrintable(o.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(fixture::sorted(fixture::tarifi(QStringLiteral("baza"))), fixture::expectedRemap(rows));
+        QCOMPARE(fixture::tables(QStringLiteral("baza")), QStringList{QStringLiteral("tarifi")});
+    }
+
+    void statementTexts()
+    {
+        const QList<Row> rows{row("0306199000", "ракови", "5", "kg", 18),
+                              row("8462211000", "преси", std::nullopt, "kom", 18)};
+        fixture::createTarifi(QStringLiteral("baza"), fixture::NoMarker, rows);
+        fixture::createTarifi(QStringLiteral("baza1"), fixture::NoMarker, rows);
+
+        testing::StatementRecorder recorder;
+        const fixture::Outcome o = fixture::runOnce(remap::program());
+        QVERIFY2(o.completed, qPrintable(o.errors.join(QLatin1Char('\n'))));
+        const QStringList sent = recorder.statements(QStringLiteral("MyConnection1"));
+
+        const QStringList fixed = QStringList{quoted::qBaza1, quoted::s1} + onePass()
+                                  + QStringList{quoted::drop, quoted::s2, quoted::useBaza1} + onePass()
+                                  + QStringList{quoted::drop};
+        QCOMPARE(fixedStatements(sent), fixed);
+        const QString insert = expectedInsert();
+        QCOMPARE(sent.count(insert), 2);
+        QVERIFY(insert.startsWith(QStringLiteral("INSERT INTO `tarifa2022` VALUES\n('0208909800','0208909800'),\n"
+                                                 "('0208909800','0410101000'),\n")));
+        QVERIFY(insert.endsWith(QStringLiteral("),\n('9706000000','9706100000'),\n('9706000000','9706900000')")));
+
+        // The pair ('0306199000','0309900000'): the new code is missing, the
+        // old code's row gives the new one.
+        const QStringList insert0309{
+            instance(quoted::q2, {"'0309900000'"}), instance(quoted::q2, {"'0306199000'"}),
+            instance(quoted::c, {"'0309'", "'90'", "'00'", "'00'", "'тарифа 2022'", "'5'", "'kg'", "'0309900000'", "'18'"})};
+        // A null rate of the old row travels as NULL.
+        const QString insert8462 = instance(
+            quoted::c, {"'8462'", "'29'", "'10'", "'00'", "'тарифа 2022'", "NULL", "'kom'", "'8462291000'", "'18'"});
+        QCOMPARE(sent.count(insert0309[2]), 2); // once per pass
+        QCOMPARE(sent.count(insert8462), 2);
+        const qsizetype at = sent.indexOf(insert0309[2]) - 2;
+        QCOMPARE(sent.mid(at, 3), insert0309);
+        QCOMPARE(sent.count(instance(quoted::c3, {"'0306199000'"})), 2); // the identical pair
+        QCOMPARE(sent.count(instance(quoted::c4, {"'8462211000'"})), 2);
+
+        const QRegularExpression supersede = anyInstance(quoted::c4);
+        const auto supersedes = std::count_if(sent.cbegin(), sent.cend(),
+                                              [&](const QString& s) { return supersede.match(s).hasMatch(); });
+        QCOMPARE(supersedes, 2 * 1204);
+    }
+
+    void window()
+    {
+        fixture::createTarifi(QStringLiteral("baza"), fixture::WithY2022, {});
+        fixture::Driver d(remap::program());
+        tariff::Window& w = d.window();
+        QCOMPARE(w.windowTitle(), QStringLiteral("ЦАРИНСКА ТАРИФА 2022"));
+        QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(w.size(), QSize(563, 160));
+        const auto* label = w.findChild<QLabel*>(QStringLiteral("Label1"));
+        QCOMPARE(label->geometry(), QRect(456, 8, 32, 13));
+        QCOMPARE(label->text(), QStringLiteral("Label1"));
+        const auto* bar = w.findChild<QProgressBar*>(QStringLiteral("bar"));
+        QCOMPARE(bar->geometry(), QRect(24, 48, 513, 17));
+        QCOMPARE(bar->minimum(), 0);
+        QCOMPARE(bar->maximum(), 6979);
+        QCOMPARE(bar->value(), 0);
+        for (const char* name : {"Button1", "Button2", "Button3", "closeButton"})
+            QVERIFY2(w.findChild<QPushButton*>(QString::fromLatin1(name))->isHidden(), name);
+        QCOMPARE(w.findChild<QPushButton*>(QStringLiteral("Button2"))->text(), QStringLiteral("ТАРИФА 2022"));
+
+        // Activation starts the run; activating the window again once the
+        // run has ended sends nothing.
+        testing::StatementRecorder recorder;
+        QVERIFY(!w.started());
+        const fixture::Outcome o = d.run();
+        QVERIFY(o.completed);
+        QCOMPARE(w.geometry().center(), QGuiApplication::primaryScreen()->geometry().center());
+        QVERIFY(!w.findChild<QPushButton*>(QStringLiteral("Button2"))->isEnabled());
+        recorder.clear();
+        w.show();
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(&w, &activate);
+        QTest::qWait(700);
+        QCOMPARE(recorder.statements(), QStringList());
+        w.close();
+    }
+
+    void unattended()
+    {
+        const QList<Row> rows{row("0306199000", "ракови", "5", "kg", 18), row("0302924090", "риба", "8", "kg", 18)};
+        fixture::createTarifi(QStringLiteral("baza"), fixture::NoMarker, rows);
+        fixture::createTarifi(QStringLiteral("baza1"), fixture::NoMarker, rows);
+
+        const testing::ProgramRun run = testing::runProgram(QStringLiteral("tariff-remap"), {QStringLiteral("--unattended")});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.standardError));
+        QCOMPARE(fixture::sorted(fixture::tarifi(QStringLiteral("baza"))), fixture::expectedRemap(rows));
+        QCOMPARE(fixture::sorted(fixture::tarifi(QStringLiteral("baza1"))), fixture::expectedRemap(rows));
+    }
+
+    // The session opens with the window: a server that cannot be reached
+    // ends the program before the window is shown.
+    void unattendedWithoutServer()
+    {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("TARNEL_DB_PORT"), QStringLiteral("1"));
+        const testing::ProgramRun run =
+            testing::runProgram(QStringLiteral("tariff-remap"), {QStringLiteral("--unattended")}, env);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.standardError.contains(QStringLiteral("tariff-remap: ")), qPrintable(run.standardError));
+        QVERIFY2(run.standardError.contains(QStringLiteral("connect")), qPrintable(run.standardError));
+    }
+};
+
+QTEST_MAIN(TariffRemap)
+#include "test_remap.moc"
