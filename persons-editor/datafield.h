@@ -1,0 +1,44 @@
+#pragma once
+
+#include "dbaccess/query.h"
+
+#include <QLineEdit>
+
+namespace persons {
+
+// An edit field bound to one column of a query's current row. It shows the
+// column's value; typing starts a change of the row; leaving the field
+// writes the typed text into the row; Escape takes the typing back.
+class DataField : public QLineEdit {
+    Q_OBJECT
+public:
+    DataField(db::Query& query, QString column, QWidget* parent = nullptr);
+
+    const QString& column() const { return column_; }
+    // True while the text holds typing not yet written into the row.
+    bool isModified() const { return modified_; }
+
+    // Writes the typed text into the current row. Throws db::Error when the
+    // column's type cannot take it.
+    void updateRecord();
+    // Shows the column of the current row; whatever was typed is dropped.
+    void refresh();
+
+signals:
+    // Enter went down in the field; the key itself is left to go on.
+    void enterPressed();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    const db::Column* resultColumn() const;
+    void beginEdit();
+
+    db::Query& query_;
+    QString column_;
+    bool modified_ = false;
+};
+
+} // namespace persons

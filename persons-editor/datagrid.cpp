@@ -1,0 +1,353 @@
+#include "persons-editor/datagrid.h"
+
+#include "dbaccess/errorreporter.h"
+#include "persons-editor/fieldtext.h"
+#include "persons-editor/prompts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace persons {
+
+// ---- RowIndicator
+
+RowIndicator::RowIndicator(int width, QWidget* parent)
+    : QHeaderView(Qt::Vertical, parent), width_(width)
+{
+    setSectionsClickable(false);
+    setHighlightSections(false);
+}
+
+QSize RowIndicator::sizeHint() const
+{
+    return {width_, QHeaderView::sizeHint().height()};
+}
+
+void RowIndicator::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    painter->save();
+    painter->fillRect(rect, palette().button());
+    painter->setPen(palette().color(QPalette::Mid));
+    painter->drawLine(rect.topRight(), rect.bottomRight());
+    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    painter->setPen(palette().color(QPalette::ButtonText));
+    painter->setBrush(palette().color(QPalette::ButtonText));
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QPointF centre = QRectF(rect).center();
+    switch (model()->headerData(logicalIndex, Qt::Vertical, QueryTableModel::RowStateRole).toInt()) {
+    case QueryTableModel::CurrentRow: {
+        QPainterPath arrow;
+        arrow.moveTo(centre.x() - 2, centre.y() - 4);
+        arrow.lineTo(centre.x() + 2.5, centre.y());
+        arrow.lineTo(centre.x() - 2, centre.y() + 4);
+        arrow.closeSubpath();
+        painter->drawPath(arrow);
+        break;
+    }
+    case QueryTableModel::CurrentNewRow:
+        for (int i = 0; i < 3; ++i) {
+            painter->save();
+            painter->translate(centre);
+            painter->rotate(60.0 * i);
+            painter->drawLine(QPointF(0, -3.5), QPointF(0, 3.5));
+            painter->restore();
+        }
+        break;
+    default:
+        break;
+    }
+    painter->restore();
+}
+
+// ---- CellDelegate
+
+CellDelegate::CellDelegate(QueryTableModel& model, QList<int> secretColumns, QObject* parent)
+    : QStyledItemDelegate(parent), model_(model), secretColumns_(std::move(secretColumns))
+{
+}
+
+QString CellDelegate::mask(const QString& value)
+{
+    if (value.isEmpty())
+        return {};
+    const QChar maskCharacter(QApplication::style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter));
+    return QString(8, maskCharacter);
+}
+
+void CellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (secretColumns_.contains(index.column()))
+        option->text = mask(option->text);
+}
+
+QString CellDelegate::shownText(const QModelIndex& index) const
+{
+    QStyleOptionViewItem option;
+    initStyleOption(&option, index);
+    return option.text;
+}
+
+QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    auto* editor = new QLineEdit(parent);
+    editor->setFrame(false);
+    const int column = index.column();
+    new CharacterFilter([this, column] { return model_.column(column); }, editor);
+    if (secretColumns_.contains(column))
+        editor->setEchoMode(QLineEdit::Password);
+    return editor;
+}
+
+// ---- DataGrid
+
+DataGrid::DataGrid(QueryTableModel& model, QList<int> secretColumns, QWidget* parent)
+    : QTableView(parent), confirmDeletion(askToDeleteRow), model_(model)
+{
+    setVerticalHeader(new RowIndicator(11, this));
+    setModel(&model_);
+    setItemDelegate(new CellDelegate(model_, std::move(secretColumns), this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked
+                    | QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    setTabKeyNavigation(true);
+    setShowGrid(true);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    // The query's current row is the grid's current row; the model has
+    // connected first, so it is up to date when the grid follows.
+    connect(&query(), &db::Query::rowsReset, this, &DataGrid::followQuery);
+    connect(&query(), &db::Query::currentRowChanged, this, &DataGrid::followQuery);
+    connect(qApp, &QApplication::focusChanged, this, &DataGrid::focusLeft);
+
+    append_ = makeAction("appendRow", QStringLiteral("Додај ред"), &DataGrid::appendRow);
+    delete_ = makeAction("deleteRow", QStringLiteral("Избриши ред..."), &DataGrid::deleteCurrentRow);
+    post_ = makeAction("postRow", QStringLiteral("Потврди ред"), &DataGrid::postRow);
+    cancel_ = makeAction("cancelRow", QStringLiteral("Откажи промени во редот"), &DataGrid::cancelRow);
+}
+
+QAction* DataGrid::makeAction(const char* name, const QString& text, void (DataGrid::*handler)())
+{
+    auto* action = new QAction(text, this);
+    action->setObjectName(QLatin1String(name));
+    connect(action, &QAction::triggered, this, handler);
+    return action;
+}
+
+void DataGrid::run(const std::function<void()>& work)
+{
+    db::ErrorReporter::instance().guard(work);
+}
+
+void DataGrid::followQuery()
+{
+    following_ = true;
+    const int row = query().currentRow();
+    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    if (row < 0)
+        selectionModel()->clearCurrentIndex();
+    else
+        setCurrentIndex(model_.index(row, column));
+    following_ = false;
+}
+
+bool DataGrid::goToRow(int row)
+{
+    bool moved = false;
+    run([&] {
+        query().moveTo(row);
+        moved = true;
+    });
+    return moved;
+}
+
+void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (following_ || !current.isValid() || current.row() == query().currentRow())
+        return;
+    // Mouse and keys move the query before the view (mousePressEvent,
+    // moveCursor); any other way of changing the current cell catches up
+    // here, outside the selection model's own bookkeeping, since the move
+    // may drop a row and so reset the model.
+    QMetaObject::invokeMethod(this, [this] {
+        if (currentIndex().isValid() && currentIndex().row() != query().currentRow())
+            goToRow(currentIndex().row());
+    }, Qt::QueuedConnection);
+}
+
+void DataGrid::mousePressEvent(QMouseEvent* event)
+{
+    // A new row is always the last one, so dropping it on the way leaves the
+    // row under the mouse where it was.
+    const QModelIndex at = indexAt(event->position().toPoint());
+    if (at.isValid() && at.row() != query().currentRow() && !goToRow(at.row()))
+        return;
+    QTableView::mousePressEvent(event);
+}
+
+QModelIndex DataGrid::nextRow(int column)
+{
+    if (!query().isOpen())
+        return {};
+    // A new row nobody typed into is as far as the grid goes.
+    if (query().isPendingNewRowUntouched())
+        return currentIndex();
+    const int row = query().currentRow();
+    if (row + 1 < query().rowCount())
+        goToRow(row + 1);
+    else
+        run([this] { query().appendRow(); });
+    return model_.index(query().currentRow(), column);
+}
+
+QModelIndex DataGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex current = currentIndex();
+    const int lastColumn = model_.columnCount() - 1;
+    QModelIndex target;
+    switch (action) {
+    case MoveNext:
+        if (current.isValid() && current.column() < lastColumn)
+            return model_.index(current.row(), current.column() + 1);
+        return nextRow(0);
+    case MovePrevious:
+        if (current.isValid() && current.column() > 0)
+            return model_.index(current.row(), current.column() - 1);
+        if (!current.isValid() || current.row() == 0)
+            return current;
+        target = model_.index(current.row() - 1, lastColumn);
+        break;
+    case MoveDown:
+        return nextRow(current.isValid() ? current.column() : 0);
+    default:
+        target = QTableView::moveCursor(action, modifiers);
+        break;
+    }
+    if (!target.isValid() || target.row() == query().currentRow())
+        return target;
+    goToRow(target.row());
+    return model_.index(query().currentRow(), target.column());
+}
+
+void DataGrid::keyPressEvent(QKeyEvent* event)
+{
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Return: // Enter goes from cell to cell as Tab does
+    case Qt::Key_Enter:
+        moveToCell(!(event->modifiers() & Qt::ShiftModifier));
+        event->accept();
+        return;
+    case Qt::Key_Backtab:
+        moveToCell(false);
+        event->accept();
+        return;
+    case Qt::Key_Delete:
+        if (ctrl) {
+            deleteCurrentRow();
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Escape:
+        if (state() != EditingState) {
+            cancelRow();
+            event->accept();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // Tab and Enter leave the edited cell for the next one without opening
+    // an editor there; Shift+Tab for the previous one.
+    const bool forward = hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::SubmitModelCache;
+    const bool back = hint == QAbstractItemDelegate::EditPreviousItem;
+    QTableView::closeEditor(editor, forward || back ? QAbstractItemDelegate::NoHint : hint);
+    if (forward || back)
+        moveToCell(forward);
+}
+
+void DataGrid::moveToCell(bool forward)
+{
+    // The keys stay in the grid even where there is no further cell.
+    const QModelIndex target = moveCursor(forward ? MoveNext : MovePrevious, Qt::NoModifier);
+    if (target.isValid())
+        setCurrentIndex(target);
+}
+
+void DataGrid::focusLeft(QWidget* old, QWidget* now)
+{
+    const auto inGrid = [this](QWidget* w) { return w == this || isAncestorOf(w); };
+    if (!old || !now || !inGrid(old) || inGrid(now) || now->window() != window())
+        return;
+    if (query().isOpen() && query().isPendingNewRowUntouched())
+        run([this] { query().cancel(); });
+}
+
+void DataGrid::contextMenuEvent(QContextMenuEvent* event)
+{
+    const bool open = query().isOpen();
+    append_->setEnabled(open);
+    delete_->setEnabled(open && query().rowCount() > 0);
+    post_->setEnabled(open && query().currentRow() >= 0);
+    cancel_->setEnabled(open && query().currentRow() >= 0);
+    QMenu menu(this);
+    menu.addAction(append_);
+    menu.addAction(delete_);
+    menu.addSeparator();
+    menu.addAction(post_);
+    menu.addAction(cancel_);
+    menu.exec(event->globalPos());
+}
+
+void DataGrid::deleteCurrentRow()
+{
+    if (!query().isOpen() || query().rowCount() == 0)
+        return;
+    if (!confirmDeletion(this))
+        return;
+    run([this] { query().deleteRow(); });
+}
+
+void DataGrid::submitEditor()
+{
+    QWidget* editor = QApplication::focusWidget();
+    if (state() == EditingState && editor && viewport()->isAncestorOf(editor)) {
+        commitData(editor);
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+void DataGrid::appendRow()
+{
+    run([this] { query().appendRow(); });
+}
+
+void DataGrid::postRow()
+{
+    run([this] { query().settle(); });
+}
+
+void DataGrid::cancelRow()
+{
+    run([this] { query().cancel(); });
+}
+
+} // namespace persons

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "dbaccess/connection.h"
+#include "dbaccess/query.h"
+
+#include <QMessageBox>
+#include <QWidget>
+#include <functional>
+
+class QPushButton;
+
+namespace persons {
+
+class DataField;
+class DataGrid;
+class QueryTableModel;
+
+// The persons window: the persons of `lica` (id above 2) in a grid and the
+// current one in six fields; all changes are kept in the query until
+// "запиши" sends them together.
+class PersonsWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit PersonsWindow(const db::ConnectionSettings& settings, QWidget* parent = nullptr);
+    ~PersonsWindow() override;
+
+    db::Query& persons() { return query_; }
+    DataGrid* grid() const { return grid_; }
+    QueryTableModel* model() const { return model_; }
+
+    // Asked when the window closes with changes not yet saved; replaceable
+    // for tests.
+    std::function<QMessageBox::StandardButton(QWidget*)> askToSave;
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void placeOnScreen();
+
+    // The window becomes active (once): open the persons, start a new row.
+    void formActivate();
+    // "нов корисник"
+    void newPerson();
+    // "бриши"
+    void deletePerson();
+    // "запиши": send every change, then show the rows as stored.
+    bool save();
+    // Writes what is typed but not yet written (a field, a grid cell) into the row.
+    void updateRecord();
+
+    db::ConnectionSettings settings_;
+    db::Connection connection_;
+    db::Query query_;
+    QueryTableModel* model_ = nullptr;
+    QList<DataField*> fields_;
+    DataGrid* grid_ = nullptr;
+    QPushButton* saveButton_ = nullptr;
+    bool activated_ = false;
+};
+
+} // namespace persons

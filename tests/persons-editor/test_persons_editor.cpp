@@ -1,0 +1,791 @@
+// The persons window, driven with keys and clicks on the offscreen platform
+// against the throwaway server.
+
+#include "dbaccess/codec.h"
+#include "dbaccess/errorreporter.h"
+#include "dbaccess/settings.h"
+#include "persons-editor/datafield.h"
+#include "persons-editor/datagrid.h"
+#include "persons-editor/personswindow.h"
+#include "persons-editor/querytablemodel.h"
+#include "support/testserver.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+using persons::DataField;
+using persons::DataGrid;
+using persons::PersonsWindow;
+
+namespace {
+
+// The table as the application has it, with the column the schema upgrade
+// adds; a test may change the definition of a column or add a key.
+struct Table {
+    QString mb = QStringLiteral("mb varchar(13) DEFAULT NULL");
+    QString status = QStringLiteral("status varchar(20) DEFAULT NULL");
+    QString keys;
+
+    QString create() const
+    {
+        return QStringLiteral("CREATE TABLE baza.lica (id int(11) NOT NULL AUTO_INCREMENT PRIMARY KEY,"
+                              " ime varchar(30) DEFAULT NULL, prezime varchar(30) DEFAULT NULL, %1,"
+                              " user varchar(20) DEFAULT NULL, password varchar(20) DEFAULT NULL, %2,"
+                              " potpisnik int(1) NOT NULL DEFAULT '0'%3) ENGINE=MyISAM DEFAULT CHARSET=cp1251;")
+            .arg(mb, status, keys);
+    }
+};
+// The application's own accounts: never shown, never touched.
+const QString builtInAccounts = QStringLiteral(
+    "INSERT INTO baza.lica (id, ime, prezime, user, password, status) VALUES"
+    " (1, 'Администратор', 'Систем', 'admin', 'admin', 'администратор'),"
+    " (2, 'Сервис', 'Одржување', 'servis', 'srv2019', 'администратор');");
+const QString twoPersons = QStringLiteral(
+    "INSERT INTO baza.lica (id, ime, prezime, mb, user, password, status) VALUES"
+    " (3, 'Марија', 'Петровска', '1503985455012', 'marija', 'mp1503', 'оператор'),"
+    " (4, 'Горан', 'Стојановски', '2207979450031', 'goran', 'gs2207', 'шпедитер');");
+const QString newRow = QStringLiteral("|||||");
+
+enum Field { Ime = 1, Prezime, Mb, User, Password, Status };
+
+} // namespace
+
+class PersonsEditorTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<PersonsWindow> window;
+    std::unique_ptr<testing::StatementRecorder> recorder;
+    int deletionQuestions = 0;
+    bool deletionAnswer = true;
+    int saveQuestions = 0;
+    QMessageBox::StandardButton saveAnswer = QMessageBox::Cancel;
+
+    // ---- setting up
+
+    static void makeTable(const QString& persons = {}, const Table& table = {})
+    {
+        testing::runSql(QStringLiteral("DROP TABLE IF EXISTS baza.lica;") + table.create() + builtInAccounts + persons);
+    }
+
+    // Shows the window as the program does and waits for its start.
+    void openWindow()
+    {
+        window = std::make_unique<PersonsWindow>(db::Settings::connection(QStringLiteral("baza")));
+        window->grid()->confirmDeletion = [this](QWidget*) {
+            ++deletionQuestions;
+            return deletionAnswer;
+        };
+        window->askToSave = [this](QWidget*) {
+            ++saveQuestions;
+            return saveAnswer;
+        };
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    // ---- reaching the controls
+
+    DataField* field(int n) const { return window->findChild<DataField*>(QStringLiteral("DBEdit%1").arg(n)); }
+    QPushButton* button(const char* name) const { return window->findChild<QPushButton*>(QLatin1String(name)); }
+    DataGrid* grid() const { return window->grid(); }
+    persons::QueryTableModel* model() const { return window->model(); }
+    db::Query& query() const { return window->persons(); }
+
+    void click(QWidget* w, QPoint at = {}) { QTest::mouseClick(w, Qt::LeftButton, {}, at.isNull() ? w->rect().center() : at); }
+    void clickButton(const char* name) { click(button(name)); }
+    void clickCell(int row, int column)
+    {
+        click(grid()->viewport(), grid()->visualRect(model()->index(row, column)).center());
+    }
+    // Clicks into a field and replaces its text by typing.
+    void retype(int n, const QString& text)
+    {
+        click(field(n));
+        field(n)->selectAll();
+        typeText(field(n), text);
+    }
+    // Keys as a user types them, Cyrillic included (QTest's own typing
+    // takes Latin-1 only).
+    static void typeText(QWidget* widget, const QString& text)
+    {
+        for (const QChar c : text) {
+            const auto key = Qt::Key(c.toUpper().unicode());
+            QTest::sendKeyEvent(QTest::Press, widget, key, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, widget, key, QString(c), Qt::NoModifier);
+        }
+    }
+    // To whichever widget has the focus, one key at a time: the first key
+    // typed into a grid cell opens the cell's editor, which takes the rest.
+    static void typeKeys(const QString& text)
+    {
+        for (const QChar c : text)
+            typeText(QApplication::focusWidget(), QString(c));
+    }
+    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    }
+
+    // ---- reading back
+
+    QStringList shown() const
+    {
+        QStringList out;
+        for (int r = 0; r < model()->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < model()->columnCount(); ++c)
+                cells << model()->index(r, c).data().toString();
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    QStringList fieldTexts() const
+    {
+        QStringList out;
+        for (int n = Ime; n <= Status; ++n)
+            out << field(n)->text();
+        return out;
+    }
+    static QStringList stored(const QString& columns = QStringLiteral("id, ime, prezime, mb, user, password, status, potpisnik"))
+    {
+        auto c = testing::connect();
+        return testing::rows(*c, QStringLiteral("SELECT %1 FROM lica WHERE id > 2 ORDER BY id").arg(columns));
+    }
+    QStringList sent() const
+    {
+        QStringList out;
+        for (const QString& s : recorder->statements(QStringLiteral("MyConnection1")))
+            out << testing::folded(s);
+        return out;
+    }
+    QStringList changesSent() const
+    {
+        QStringList out = sent();
+        out.removeAll(QStringLiteral("select * FROM lica where id>2"));
+        return out;
+    }
+    static const QStringList& reported() { return db::ErrorReporter::instance().reported(); }
+
+private slots:
+    void initTestCase()
+    {
+        testing::useSandboxServer();
+        db::ErrorReporter::instance().configure(QStringLiteral("persons-editor"), db::ErrorReporter::Mode::Collect);
+        testing::runSql(QStringLiteral("CREATE DATABASE IF NOT EXISTS baza CHARACTER SET cp1251;"));
+        // The refused saves below rely on the server's strict mode.
+        auto c = testing::connect();
+        QVERIFY(testing::scalar(*c, QStringLiteral("SELECT @@GLOBAL.sql_mode")).contains(QStringLiteral("STRICT")));
+    }
+
+    void init()
+    {
+        db::ErrorReporter::instance().clear();
+        deletionQuestions = saveQuestions = 0;
+        deletionAnswer = true;
+        saveAnswer = QMessageBox::Cancel;
+        recorder = std::make_unique<testing::StatementRecorder>();
+    }
+
+    void cleanup()
+    {
+        window.reset();
+        recorder.reset();
+        auto c = testing::connect();
+        if (testing::scalar(*c, QStringLiteral("SHOW TABLES LIKE 'lica'")).isEmpty())
+            return;
+        QCOMPARE(testing::rows(*c, QStringLiteral("SELECT id, ime, user, password FROM lica WHERE id <= 2 ORDER BY id")),
+                 (QStringList{"1|Администратор|admin|admin", "2|Сервис|servis|srv2019"}));
+    }
+
+    // ---- start
+
+    void startShowsTheStoredPersonsAndOneEmptyNewRow_data()
+    {
+        QTest::addColumn<QString>("persons");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("no person above id 2") << QString() << QStringList{newRow};
+        QTest::newRow("two persons") << twoPersons
+                                     << QStringList{"Марија|Петровска|1503985455012|marija|mp1503|оператор",
+                                                    "Горан|Стојановски|2207979450031|goran|gs2207|шпедитер", newRow};
+    }
+    void startShowsTheStoredPersonsAndOneEmptyNewRow()
+    {
+        QFETCH(QString, persons);
+        QFETCH(QStringList, rows);
+        makeTable(persons);
+        openWindow();
+        QCOMPARE(reported(), QStringList());
+        QCOMPARE(sent(), QStringList{"select * FROM lica where id>2"});
+        QCOMPARE(shown(), rows);
+        const int last = static_cast<int>(rows.size()) - 1;
+        QCOMPARE(query().currentRow(), last);
+        QVERIFY(query().isPendingNewRow(last));
+        QCOMPARE(model()->headerData(last, Qt::Vertical, persons::QueryTableModel::RowStateRole).toInt(),
+                 int(persons::QueryTableModel::CurrentNewRow));
+        QCOMPARE(grid()->currentIndex().row(), last);
+        QCOMPARE(fieldTexts(), QStringList(6));
+        QCOMPARE(QApplication::focusWidget(), field(Ime));
+    }
+
+    // ---- entering and saving
+
+    void sixValuesEachWithEnterAndOneMoreEnterStoreOnePerson()
+    {
+        makeTable();
+        openWindow();
+        const QStringList values{"Ана", "Ристова", "0101990455001", "ana", "tajna1", "оператор"};
+        for (int n = Ime; n <= Status; ++n) {
+            QCOMPARE(QApplication::focusWidget(), field(n));
+            typeText(field(n), values[n - 1]);
+            press(Qt::Key_Return);
+        }
+        QCOMPARE(QApplication::focusWidget(), button("Button1"));
+        QCOMPARE(changesSent(), QStringList());
+        press(Qt::Key_Return);
+
+        QCOMPARE(reported(), QStringList());
+        QCOMPARE(changesSent(), QStringList{"INSERT INTO `lica` (`ime`, `prezime`, `mb`, `user`, `password`, `status`)"
+                                            " VALUES ('Ана', 'Ристова', '0101990455001', 'ana', 'tajna1', 'оператор')"});
+        QCOMPARE(stored(), QStringList{"3|Ана|Ристова|0101990455001|ana|tajna1|оператор|0"});
+        // Shown anew as stored: the server's id, first row current, no new row.
+        QCOMPARE(shown(), QStringList{values.join('|')});
+        QCOMPARE(query().field("id"), db::Value::whole(3));
+        QCOMPARE(query().currentRow(), 0);
+        QVERIFY(!query().isPendingNewRow(0));
+        QCOMPARE(fieldTexts(), values);
+    }
+
+    void saveRightAfterStartStoresARowOfDefaults()
+    {
+        makeTable();
+        openWindow();
+        clickButton("Button1");
+        QCOMPARE(reported(), QStringList());
+        QCOMPARE(changesSent(), QStringList{"INSERT INTO `lica` () VALUES ()"});
+        QCOMPARE(stored(), QStringList{"3|NULL|NULL|NULL|NULL|NULL|NULL|0"});
+        QCOMPARE(shown(), QStringList{newRow});
+        QVERIFY(!query().isPendingNewRow(0));
+    }
+
+    void emptyFieldsAreLeftOutOfTheInsert()
+    {
+        makeTable({}, {.status = QStringLiteral("status varchar(20) NOT NULL DEFAULT 'оператор'")});
+        openWindow();
+        typeText(field(Ime), "Ана");
+        press(Qt::Key_Return);
+        press(Qt::Key_Return); // "презиме" passed over
+        typeText(field(Mb), "123"); // typed, then taken away again
+        for (int i = 0; i < 3; ++i)
+            press(Qt::Key_Backspace);
+        press(Qt::Key_Return);
+        typeText(field(User), "ana");
+        press(Qt::Key_Return);
+        press(Qt::Key_Return);
+        press(Qt::Key_Return);
+        press(Qt::Key_Return);
+        QCOMPARE(reported(), QStringList());
+        QCOMPARE(changesSent(), QStringList{"INSERT INTO `lica` (`ime`, `user`) VALUES ('Ана', 'ana')"});
+        QCOMPARE(stored(), QStringList{"3|Ана|NULL|NULL|ana|NULL|оператор|0"});
+    }
+
+    void aSecondSaveWithNothingChangedSendsNoChange()
+    {
+        makeTable(twoPersons);
+        openWindow();
+        typeText(field(Ime), "Ана");
+        clickButton("Button1");
+        QCOMPARE(changesSent().size(), 1);
+        recorder->clear();
+        clickButton("Button1");
+        QCOMPARE(reported(), QStringList());
+        QCOMPARE(sent(), QStringList{"select * FROM lica where id>2"});
+        QCOMPARE(stored().size(), 3);
+    }
+
+    void cyrillicNamesTravelAsWindows1251()
+    {
+        makeTable();
+        openWindow();
+        const QString name = QStringLiteral("Љубица"), surname = QStringLiteral("Ѓорѓиевска-Ќосева");
+        typeText(field(Ime), name);
+        press(Qt::Key_Return);
+        typeText(field(Prezime), surname);
+        clickButton("Button1");
+        QCOMPARE(reported(), QStringList());
+        const auto hex = [](const QString& s) { return QString::fromLatin1(db::windows1251().encode(s).toHex().toUpper()); };
+        QCOMPARE(stored("HEX(ime), HEX(prezime)"), QStringList{hex(name) + '|' + hex(surname)});
+        QCOMPARE(shown(), QStringList{name + '|' + surname + "||||"});
+    }
+
+    // ---- "нов корисник" and "бриши"
+
+    void newPersonTwiceWithoutTypingLeavesOneNewRow()
+    {
+        makeTable(twoPersons);
+        openWindow();
+        clickButton("BitBtn1");
+        clickButton("BitBtn1");
+        QCOMPARE(shown().size(), 3);
+        QCOMPARE(shown().last(), newRow);
+        QVERIFY(query().isPendingNewRow(2));
+        QCOMPARE(QApplication::focusWidget(), field(Ime));
+
+        // A new row typed into is kept when the next one starts.
+        typeText(field(Ime), "Ана");
+        clickButton("BitBtn1");
+        typeText(field(Ime), "Бојан");
+        clickButton("BitBtn1");
+        QCOMPARE(shown().mid(2), (QStringList{"Ана|||||", "Бојан|||||", newRow}));
+        clickButton("Button1");
+        QCOMPARE(reported(), QStringList());
+        // The last new row, untouched, is stored too, as a row of defaults.
+        QCOMPARE(changesSent(), (QStringList{"INSERT INTO `lica` (`ime`) VALUES ('Ана')",
+                                             "INSERT INTO `lica` (`ime`) VALUES ('Бојан')",
+                                             "INSERT INTO `lica` () VALUES ()"}));
+    }
+
+    void deleteDropsTheNewRowThenMarksTheCurrentPerson()
+    {
+        makeTable(twoPersons);
+        openWindow();
+        typeText(field(Ime), "Ана"); // goes with the new row
+        clickButton("BitBtn2");
+        QCOMPARE(shown().size(), 2);
+        QCOMPARE(fieldTexts().first(), "Горан");
+        clickButton("BitBtn2");
+        QCOMPARE(shown(), QStringList{"Марија|Петровска|1503985455012|marija|mp1503|оператор"});
+        QCOMPARE(fieldTexts().first(), "Марија");
+        QCOMPARE(changesSent(), QStringList()); // nothing asked, nothing sent yet
+        QCOMPARE(deletionQuestions, 0);
+        QCOMPARE(stored().size(), 2);
+
+        clickButton("Button1");
+        QCOMPARE(reported(), QStringList());
+        QCOMPARE(changesSent(), QStringList{"DELETE FROM `lica` WHERE `id`=4"});
+        QCOMPARE(stored("id"), QStringList{"3"});
+    }
+
+    void deleteWithNoRowAtAllReportsAnEmptyDataset()
+    {
+        makeTable();
+        openWindow();
+        clickButton("BitBtn2");
+        QCOMPARE(shown(), QStringList());
+        QCOMPARE(reported(), QStringList());
+        clickButton("BitBtn2");
+        QCOMPARE(reported(), QStringList{"MyQuery1: Cannot perform this operation on an empty dataset."});
+        // Typing starts a new row again.
+        typeText(field(Ime), "Ана");
+        clickButton("Button1");
+        QCOMPARE(stored("ime"), QStringList{"Ана"});
+    }
+
+    // ---- fields and grid share the current row
+
+    void fieldAndGridShowEachOthersChanges()
+    {
+        makeTable(twoPersons);
+        openWindow();
+        clickCell(0, 0);
+        QCOMPARE(shown().size(), 2); // the untouched new row went
+        QCOMPARE(fieldTexts().first(), "Марија");
+
+        retype(Ime, "Мара");
+        press(Qt::Key_Return); // leaving the field writes the row
+        QCOMPARE(model()->index(0, 0).data().toString(), "Мара");
+
+        clickCell(0, 1);
+        typeKeys("Пет"); // the first key opens the cell's editor
+        press(Qt::Key_Return);
+        QCOMPARE(model()->index(0, 1).data().toString(), "Пет");
+        QCOMPARE(field(Prezime)->text(), "Пет");
+        QCOMPARE(grid()->currentIndex(), model()->index(0, 2)); // Enter went on to the next cell
+
+        clickButton("Button1");
+        QCOMPARE(reported(), QStringList());
+        QCOMPARE(changesSent(), QStringList{"UPDATE `lica` SET `ime`='Мара', `prezime`='Пет' WHERE `id`=3"});
+    }
+
+    void escapeTakesBackTheTypingOfTheField()
+    {
+        makeTable(twoPersons);
+        openWindow();
+        clickCell(0, 0);
+        retype(Ime, "Мара");
+        press(Qt::Key_Escape);
+        QCOMPARE(field(Ime)->text(), "Марија");
+        QCOMPARE(field(Ime)->selectedText(), "Марија");
+        press(Qt::Key_Return);
+        QVERIFY(!query().hasUnappliedChanges());
+        clickButton("Button1");
+        QCOMPARE(changesSent(), QStringList());
+    }
+
+    void numericColumnRefusesLettersAndValuesItCannotTake()
+    {
+        makeTable({}, {.mb = QStringLiteral("mb bigint DEFAULT NULL")});
+        openWindow();
+        click(field(Mb));
+        typeText(field(Mb), "1a2");
+        QCOMPARE(field(Mb)->text(), "12");
+        field(Mb)->selectAll();
+        typeText(field(Mb), "1-2");
+        press(Qt::Key_Return);
+        QCOMPARE(reported(), QStringList{"'1-2' is not a valid integer value for field 'mb'"});
+        QCOMPARE(QApplication::focusWidget(), field(Mb));
+        QCOMPARE(field(Mb)->selectedText(), "1-2");
+
+        typeText(field(Mb), "1503985455012");
+        press(Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), field(User));
+        clickButton("Button1");
+        QCOMPARE(reported().size(), 1);
+        QCOMPARE(stored("mb"), QStringList{"1503985455012"});
+    }
+
+    void leavingTheGridWithoutTypingDropsTheNewRow_data()
+    {
+        QTest::addColumn<int>("clickedRow");
+        QTest::addColumn<QString>("changedPerson");
+        QTest::newRow("the new row itself") << 2 << "4";
+        QTest::newRow("a stored row") << 0 << "3";
+    }
+    void leavingTheGridWithoutTypingDropsTheNewRow()
+    {
+        QFETCH(int, clickedRow);
+        QFETCH(QString, changedPerson);
+        makeTable(twoPersons);
+        openWindow();
+        clickCell(clickedRow, 1);
+        QCOMPARE(QApplication::focusWidget(), grid());
+        click(field(Prezime));
+        QCOMPARE(shown().size(), 2);
+        QVERIFY(!query().isPendingNewRow(query().currentRow()));
+        QCOMPARE(field(Ime)->text(), changedPerson == "3" ? "Марија" : "Горан");
+
+        // What is typed next changes that person.
+        field(Prezime)->selectAll();
+        typeText(field(Prezime), "Нова");
+        clickButton("Button1");
+        QCOMPARE(reported(), QStringList());
+        QCOMPARE(changesSent(), QStringList{"UPDATE `lica` SET `prezime`='Нова' WHERE `id`=" + changedPerson});
+    }
+
+    void tabAndEnterGoFromCellToCellAndPastTheLastRow()
+    {
+        makeTable(twoPersons);
+        openWindow();
+        clickCell(0, 4);
+        press(Qt::Key_Tab);
+        QCOMPARE(grid()->currentIndex(), model()->index(0, 5));
+        press(Qt::Key_Return);
+        QCOMPARE(grid()->currentIndex(), model()->index(1, 0));
+        QCOMPARE(field(Ime)->text(), "Горан");
+        press(Qt::Key_Backtab);
+        QCOMPARE(grid()->currentIndex(), model()->index(0, 5));
+        press(Qt::Key_Down);
+        QCOMPARE(grid()->currentIndex(), model()->index(1, 5));
+        // Past the last row a new row starts; past its last cell the grid
+        // stays put while nobody typed into it.
+        press(Qt::Key_Tab);
+        QCOMPARE(grid()->currentIndex(), model()->index(2, 0));
+        QVERIFY(query().isPendingNewRow(2));
+        for (int i = 0; i < 6; ++i)
+            press(Qt::Key_Tab);
+        QCOMPARE(grid()->currentIndex(), model()->index(2, 5));
+        press(Qt::Key_Down);
+        QCOMPARE(shown().size(), 3);
+        QCOMPARE(QApplication::focusWidget(), grid());
+        press(Qt::Key_Up);
+        QCOMPARE(shown().size(), 2);
+        QCOMPARE(grid()->currentIndex(), model()->index(1, 5));
+        QCOMPARE(reported(), QStringList());
+    }
+
+    void gridDeletesOnlyAfterTheQuestion_data()
+    {
+        QTest::addColumn<bool>("fromMenu");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("Ctrl+Delete, yes") << false << true;
+        QTest::newRow("Ctrl+Delete, no") << false << false;
+        QTest::newRow("context menu, yes") << true << true;
+        QTest::newRow("context menu, no") << true << false;
+    }
+    void gridDeletesOnlyAfterTheQuestion()
+    {
+        QFETCH(bool, fromMenu);
+        QFETCH(bool, answer);
+        makeTable(twoPersons);
+        openWindow();
+        clickCell(0, 2);
+        deletionAnswer = answer;
+        if (fromMenu)
+            grid()->deleteRowAction()->trigger();
+        else
+            press(Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(deletionQuestions, 1);
+        QCOMPARE(shown().size(), answer ? 1 : 2);
+        clickButton("Button1");
+        QCOMPARE(reported(), QStringList());
+        QCOMPARE(changesSent(), answer ? QStringList{"DELETE FROM `lica` WHERE `id`=3"} : QStringList());
+    }
+
+    void thePasswordIsNeverShownInTheClear()
+    {
+        makeTable(twoPersons);
+        openWindow();
+        clickCell(0, 0);
+        DataField* secret = field(Password);
+        QCOMPARE(secret->text(), "mp1503");
+        QCOMPARE(secret->echoMode(), QLineEdit::Password);
+        QVERIFY(!secret->displayText().contains("mp1503"));
+
+        auto* delegate = static_cast<persons::CellDelegate*>(grid()->itemDelegate());
+        const QModelIndex cell = model()->index(0, 4);
+        QVERIFY(!delegate->shownText(cell).isEmpty());
+        QVERIFY(!delegate->shownText(cell).contains("mp1503"));
+        QCOMPARE(delegate->shownText(model()->index(0, 3)), "marija");
+
+        // Painted alike whatever the password: the pixels carry nothing of it.
+        const auto cellImage = [this](int column) {
+            return grid()->viewport()->grab(grid()->visualRect(model()->index(1, column))).toImage();
+        };
+        const auto fieldImage = [secret] { return secret->grab().toImage(); };
+        clickCell(1, 0);
+        const QImage passwordBefore = cellImage(4), userBefore = cellImage(3), fieldBefore = fieldImage();
+        query().setValue(1, query().columnIndex("password"), db::Value::text("zq9876"));
+        query().setValue(1, query().columnIndex("user"), db::Value::text("zqcdef"));
+        QCOMPARE(secret->text(), "zq9876");
+        QCOMPARE(cellImage(4), passwordBefore);
+        QCOMPARE(fieldImage(), fieldBefore);
+        QVERIFY(cellImage(3) != userBefore); // the same way, a shown column does change
+
+        // Typed into the grid in password mode as well.
+        clickCell(1, 4);
+        press(Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QCOMPARE(editor->echoMode(), QLineEdit::Password);
+        QCOMPARE(editor->text(), "zq9876");
+    }
+
+    // ---- failures
+
+    void aRefusedSaveKeepsTheRowsAndARetryStoresNothingTwice_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<int>("badField");
+        QTest::addColumn<QString>("bad");
+        QTest::addColumn<QString>("good");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("value too long") << QString() << int(Mb) << "12345678901234" << "1234567890123"
+                                        << "Data too long for column 'mb' at row 1";
+        QTest::newRow("duplicate user") << ", UNIQUE KEY (user)" << int(User) << "marija" << "marija2"
+                                        << "Duplicate entry 'marija' for key 'user'";
+    }
+    void aRefusedSaveKeepsTheRowsAndARetryStoresNothingTwice()
+    {
+        QFETCH(QString, keys);
+        QFETCH(int, badField);
+        QFETCH(QString, bad);
+        QFETCH(QString, good);
+        QFETCH(QString, error);
+        makeTable(twoPersons, {.keys = keys});
+        openWindow();
+        typeText(field(Ime), "Ана");
+        clickButton("BitBtn1");
+        typeText(field(Ime), "Бојан");
+        retype(badField, bad);
+        clickButton("Button1");
+
+        QCOMPARE(reported().size(), 1);
+        QVERIFY2(reported().first().startsWith(error), qPrintable(reported().first()));
+        QCOMPARE(stored("ime"), (QStringList{"Марија", "Горан", "Ана"}));
+        QCOMPARE(shown().size(), 4); // as edited: no reopen
+        QCOMPARE(shown().at(2), "Ана|||||");
+        QCOMPARE(model()->index(3, badField - 1).data().toString(), bad);
+        QCOMPARE(field(badField)->text(), bad);
+
+        recorder->clear();
+        retype(badField, good);
+        clickButton("Button1");
+        QCOMPARE(reported().size(), 1);
+        QCOMPARE(changesSent().size(), 1); // Бојан only
+        QVERIFY(changesSent().first().startsWith("INSERT INTO `lica` (`ime`, "));
+        QCOMPARE(stored("ime"), (QStringList{"Марија", "Горан", "Ана", "Бојан"}));
+        QCOMPARE(shown().size(), 4);
+    }
+
+    void aPersonRemovedByAnotherSessionFailsTheSave_data()
+    {
+        QTest::addColumn<bool>("deleting");
+        QTest::newRow("update") << false;
+        QTest::newRow("delete") << true;
+    }
+    void aPersonRemovedByAnotherSessionFailsTheSave()
+    {
+        QFETCH(bool, deleting);
+        makeTable(twoPersons);
+        openWindow();
+        typeText(field(Ime), "Ана"); // a new person, sent before the failing change
+        clickCell(1, 0);
+        if (deleting) {
+            clickButton("BitBtn2");
+        } else {
+            retype(Ime, "Горјан");
+            press(Qt::Key_Return);
+        }
+        const QStringList asEdited = shown();
+        testing::runSql(QStringLiteral("DELETE FROM baza.lica WHERE id = 4;"));
+
+        clickButton("Button1");
+        QCOMPARE(reported(), QStringList{"Update failed. Found 0 records."});
+        QCOMPARE(shown(), asEdited);
+        QVERIFY(query().hasUnappliedChanges());
+        QCOMPARE(stored("ime"), (QStringList{"Марија", "Ана"}));
+
+        // Again: the person stays gone, the new one is not stored twice.
+        clickButton("Button1");
+        QCOMPARE(reported().size(), 2);
+        QCOMPARE(stored("ime"), (QStringList{"Марија", "Ана"}));
+    }
+
+    void aServerDownAtActivationLeavesAnEmptyWindowThatReportsTheClosedDataset()
+    {
+        makeTable(twoPersons);
+        const QByteArray port = qgetenv("TARNEL_DB_PORT");
+        qputenv("TARNEL_DB_PORT", "1"); // nothing listens there
+        openWindow();
+        qputenv("TARNEL_DB_PORT", port);
+        QCOMPARE(reported().size(), 1);
+        QVERIFY(window->isVisible());
+        QCOMPARE(shown(), QStringList());
+        QCOMPARE(model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "име");
+        QCOMPARE(fieldTexts(), QStringList(6));
+        QVERIFY(field(Ime)->isReadOnly());
+        QCOMPARE(QApplication::focusWidget(), field(Ime));
+
+        for (const char* name : {"BitBtn1", "BitBtn2", "Button1"})
+            clickButton(name);
+        const QString closed = QStringLiteral("MyQuery1: Cannot perform this operation on a closed dataset.");
+        QCOMPARE(reported().mid(1), (QStringList{closed, closed, closed}));
+        QVERIFY(window->close());
+        QCOMPARE(saveQuestions, 0);
+    }
+
+    // ---- closing
+
+    void closingAsksOnlyWhenChangesAreUnsaved_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("nothing changed") << false << int(QMessageBox::Cancel) << true << QStringList{"3", "4"};
+        QTest::newRow("save") << true << int(QMessageBox::Save) << true << QStringList{"3", "4", "5"};
+        QTest::newRow("discard") << true << int(QMessageBox::Discard) << true << QStringList{"3", "4"};
+        QTest::newRow("cancel") << true << int(QMessageBox::Cancel) << false << QStringList{"3", "4"};
+    }
+    void closingAsksOnlyWhenChangesAreUnsaved()
+    {
+        QFETCH(bool, typed);
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        QFETCH(QStringList, stored);
+        makeTable(twoPersons);
+        openWindow();
+        if (typed)
+            typeText(field(Ime), "Ана"); // still in the field: not yet written
+        saveAnswer = QMessageBox::StandardButton(answer);
+        QCOMPARE(window->close(), closes);
+        QCOMPARE(saveQuestions, typed ? 1 : 0);
+        QCOMPARE(reported(), QStringList());
+        QCOMPARE(this->stored("id"), stored);
+        if (!closes) {
+            QVERIFY(window->isVisible());
+            QCOMPARE(shown().last(), "Ана|||||");
+        }
+    }
+
+    // ---- the window itself
+
+    void windowLayout()
+    {
+        makeTable();
+        openWindow();
+        QCOMPARE(window->windowTitle(), "ЛИЦА");
+        QCOMPARE(window->frameGeometry().size(), QSize(920, 323));
+        const QRect screen = window->screen()->availableGeometry();
+        QVERIFY((window->frameGeometry().center() - screen.center()).manhattanLength() <= 2);
+        QCOMPARE(window->palette().color(QPalette::Window), window->palette().color(QPalette::Button));
+        const QColor navy(0, 0, 128);
+
+        const QList<std::pair<const char*, QRect>> places{
+            {"BitBtn1", {16, 16, 97, 25}},  {"BitBtn2", {128, 16, 91, 25}}, {"DBEdit1", {96, 56, 121, 22}},
+            {"DBEdit2", {96, 88, 121, 22}}, {"DBEdit3", {96, 120, 121, 22}}, {"DBEdit4", {96, 152, 121, 22}},
+            {"DBEdit5", {96, 184, 121, 22}}, {"DBEdit6", {96, 216, 121, 22}}, {"Button1", {144, 248, 75, 25}},
+            {"SMDBGrid1", {232, 8, 660, 265}}};
+        for (const auto& [name, place] : places) {
+            auto* w = window->findChild<QWidget*>(QLatin1String(name));
+            QVERIFY2(w, name);
+            QCOMPARE(w->geometry(), place);
+        }
+        const QStringList captions{"име", "презиме", "ЕМБГ", "корисник", "лозинка", "статус"};
+        const QList<QRect> labels{{56, 64, 22, 16}, {32, 96, 49, 16}, {47, 128, 32, 16},
+                                  {28, 160, 53, 16}, {34, 192, 47, 16}, {43, 224, 37, 16}};
+        for (int i = 0; i < 6; ++i) {
+            auto* label = window->findChild<QLabel*>(QStringLiteral("Label%1").arg(i + 1));
+            QCOMPARE(label->text(), captions[i]);
+            // Where Tahoma is missing a wider face may start a label further left.
+            QCOMPARE(label->geometry().top(), labels[i].top());
+            QCOMPARE(label->geometry().right(), labels[i].right());
+            QVERIFY(label->geometry().left() <= labels[i].left());
+            QCOMPARE(label->font().pixelSize(), 13);
+            QCOMPARE(label->palette().color(QPalette::WindowText), navy);
+            QCOMPARE(field(i + 1)->font().pixelSize(), 13);
+            QCOMPARE(field(i + 1)->palette().color(QPalette::Text), navy);
+            QVERIFY(!field(i + 1)->hasFrame());
+            QCOMPARE(field(i + 1)->column(), QStringList({"ime", "prezime", "mb", "user", "password", "status"})[i]);
+        }
+        QCOMPARE(button("BitBtn1")->text(), "нов корисник");
+        QCOMPARE(button("BitBtn2")->text(), "бриши");
+        QCOMPARE(button("Button1")->text(), "запиши");
+        QCOMPARE(button("Button1")->font().pixelSize(), 12);
+
+        // Tab order: the fields, "запиши", the grid, the two buttons.
+        QStringList order;
+        QWidget* w = field(Ime);
+        for (int i = 0; i < 10; ++i, w = w->nextInFocusChain()) {
+            while (w->focusPolicy() == Qt::NoFocus || w->window() != window.get() || !w->objectName().size())
+                w = w->nextInFocusChain();
+            order << w->objectName();
+        }
+        QCOMPARE(order, (QStringList{"DBEdit1", "DBEdit2", "DBEdit3", "DBEdit4", "DBEdit5", "DBEdit6",
+                                     "Button1", "SMDBGrid1", "BitBtn1", "BitBtn2"}));
+
+        DataGrid* g = grid();
+        QCOMPARE(g->font().pixelSize(), 13);
+        const QList<int> widths{100, 150, 100, 90, 90, 90};
+        for (int c = 0; c < 6; ++c) {
+            QCOMPARE(model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), captions[c]);
+            QCOMPARE(g->columnWidth(c), widths[c]);
+        }
+        QCOMPARE(g->horizontalHeader()->defaultAlignment(), Qt::AlignCenter);
+        QCOMPARE(g->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
+        QVERIFY(g->horizontalHeader()->isVisible());
+        QCOMPARE(g->verticalHeader()->width(), 11);
+        QCOMPARE(g->rowHeight(0), 20);
+        QCOMPARE(g->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(g->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+        QVERIFY(g->showGrid());
+        QVERIFY(g->editTriggers() & QAbstractItemView::AnyKeyPressed);
+    }
+};
+
+QTEST_MAIN(PersonsEditorTest)
+#include "test_persons_editor.moc"
