@@ -17,7 +17,9 @@ int runApplication(int argc, char* argv[], const Program& program)
         && !db::ErrorReporter::instance().guard([&] { window.run().connect(); }))
         return 1;
     window.showAndActivate();
-    return app.exec();
+    const int exitCode = app.exec();
+    // Closed by the user after a failure: the run did not complete.
+    return window.failed() ? 1 : exitCode;
 }
 
 } // namespace tariff

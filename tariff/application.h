@@ -9,7 +9,8 @@ namespace tariff {
 // code 0). A session that fails to open while the window is being created
 // ends the program with exit code 1 before the window is shown. With
 // "--unattended" errors go to standard error and end the program with a
-// non-zero exit code instead of showing a message box.
+// non-zero exit code instead of showing a message box. A window that the
+// user closes after a failure ends the program with exit code 1.
 int runApplication(int argc, char* argv[], const Program& program);
 
 } // namespace tariff
