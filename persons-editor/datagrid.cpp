@@ -1,7 +1,7 @@
 #include "persons-editor/datagrid.h"
 
-#include "dbaccess/errorreporter.h"
 #include "persons-editor/fieldtext.h"
+#include "persons-editor/handler.h"
 #include "persons-editor/prompts.h"
 
 #include <QAction>
@@ -119,6 +119,7 @@ DataGrid::DataGrid(QueryTableModel& model, QList<int> secretColumns, QWidget* pa
     setTabKeyNavigation(true);
     setShowGrid(true);
     setWordWrap(false);
+    setTextElideMode(Qt::ElideNone); // a cell too narrow clips its text
     setCornerButtonEnabled(false);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -145,7 +146,7 @@ QAction* DataGrid::makeAction(const char* name, const QString& text, void (DataG
 
 void DataGrid::run(const std::function<void()>& work)
 {
-    db::ErrorReporter::instance().guard(work);
+    runHandler(this, work);
 }
 
 void DataGrid::followQuery()

@@ -1,8 +1,8 @@
 #include "persons-editor/personswindow.h"
 
-#include "dbaccess/errorreporter.h"
 #include "persons-editor/datafield.h"
 #include "persons-editor/datagrid.h"
+#include "persons-editor/handler.h"
 #include "persons-editor/prompts.h"
 #include "persons-editor/querytablemodel.h"
 
@@ -187,7 +187,7 @@ bool PersonsWindow::event(QEvent* event)
 void PersonsWindow::formActivate()
 {
     fields_.first()->setFocus(Qt::ActiveWindowFocusReason);
-    db::ErrorReporter::instance().guard([this] {
+    runHandler(this, [this] {
         // The very values the connection was made with: the session stays.
         connection_.setCredentials(settings_.user, settings_.password);
         query_.open();
@@ -204,7 +204,7 @@ void PersonsWindow::updateRecord()
 
 void PersonsWindow::newPerson()
 {
-    db::ErrorReporter::instance().guard([this] {
+    runHandler(this, [this] {
         updateRecord();
         query_.appendRow();
         fields_.first()->setFocus(Qt::OtherFocusReason);
@@ -213,7 +213,7 @@ void PersonsWindow::newPerson()
 
 void PersonsWindow::deletePerson()
 {
-    db::ErrorReporter::instance().guard([this] {
+    runHandler(this, [this] {
         // A new row goes with whatever was typed into it.
         if (!query_.isPendingNewRow(query_.currentRow()))
             updateRecord();
@@ -223,7 +223,7 @@ void PersonsWindow::deletePerson()
 
 bool PersonsWindow::save()
 {
-    const bool saved = db::ErrorReporter::instance().guard([this] {
+    const bool saved = runHandler(this, [this] {
         updateRecord();
         query_.applyUpdates();
         query_.reopen();
@@ -238,7 +238,7 @@ bool PersonsWindow::save()
 void PersonsWindow::closeEvent(QCloseEvent* event)
 {
     event->ignore();
-    if (!db::ErrorReporter::instance().guard([this] { updateRecord(); }))
+    if (!runHandler(this, [this] { updateRecord(); }))
         return;
     if (query_.hasUnappliedChanges()) {
         switch (askToSave(this)) {

@@ -1,6 +1,7 @@
 #include "persons-editor/prompts.h"
 
 #include "dbaccess/errorreporter.h"
+#include "persons-editor/handler.h"
 
 #include <QPushButton>
 
@@ -16,7 +17,9 @@ QMessageBox::StandardButton ask(QWidget* parent, const QString& text,
     for (const auto& [button, caption] : buttons)
         box.addButton(button)->setText(caption);
     box.setDefaultButton(defaultButton);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
+    reclaimActivation(parent ? parent->window() : nullptr);
+    return answer;
 }
 
 } // namespace
