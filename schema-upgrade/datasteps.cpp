@@ -1,0 +1,63 @@
+#include "schema-upgrade/datasteps.h"
+
+namespace upgrade {
+
+QString likePrefixPattern(const QString& storedName)
+{
+    QString pattern;
+    pattern.reserve(storedName.size() + 2);
+    for (const QChar c : storedName) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            pattern += QLatin1Char('\\');
+        pattern += c;
+    }
+    return pattern + QLatin1Char('%');
+}
+
+QString upperAscii(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 'a' + 'A');
+    return out;
+}
+
+void normaliseFirmNames(db::Query& stranski, db::Query& firmi, db::Command& alterS)
+{
+    while (!stranski.atEnd()) {
+        firmi.close();
+        const db::Value stored = stranski.field(QStringLiteral("stfirma"));
+        // Deliberate fix (issue 3): the stored name is matched as a prefix
+        // with LIKE's wildcards escaped, and an empty name matches nothing.
+        const QString name = stored.toText();
+        if (!name.isEmpty()) {
+            firmi.bind(0, db::Value::text(likePrefixPattern(name)));
+            firmi.open();
+            if (firmi.rowCount() > 0) {
+                const QString full = upperAscii(firmi.field(QStringLiteral("ime")).toText());
+                alterS.bind(0, db::Value::text(full));
+                alterS.bind(1, stored);
+                alterS.execute();
+            }
+        }
+        stranski.next();
+    }
+}
+
+void seedGuarantee(db::Query& korisnik, db::Query& insert)
+{
+    korisnik.reopen();
+    insert.open();
+    insert.appendRow();
+    insert.setField(QStringLiteral("rb"), db::Value::whole(1));
+    // With no korisnik row there is no current row: each value reads as
+    // NULL; a missing column still fails with "Field '...' not found".
+    insert.setField(QStringLiteral("broj"), korisnik.field(QStringLiteral("brgar")));
+    insert.setField(QStringLiteral("vazido"), korisnik.field(QStringLiteral("vazido")));
+    insert.setField(QStringLiteral("iznos"), korisnik.field(QStringLiteral("garancija")));
+    insert.setField(QStringLiteral("procent"), korisnik.field(QStringLiteral("procent")));
+    insert.applyUpdates();
+}
+
+} // namespace upgrade

@@ -1,0 +1,78 @@
+#pragma once
+
+// Part 2.2: the step list of one pass, as one declarative table. Both passes
+// run the same 48 entries; they differ only in the holders' names (a twin
+// holder bears the suffix "1" in the second pass), the schema the probes name
+// and the order of steps 47 and 48.
+
+#include <QList>
+#include <QString>
+#include <vector>
+
+namespace upgrade {
+
+// A statement holder named in the list. A twin has an object of its own in
+// the second pass, named with the suffix "1"; a shared holder serves both.
+struct Holder {
+    const char* name = nullptr;
+    bool twin = false;
+};
+constexpr Holder twin(const char* name) { return {name, true}; }
+constexpr Holder shared(const char* name) { return {name, false}; }
+
+// A holder with its fixed statement text.
+struct Held {
+    Holder holder;
+    const char* text = nullptr;
+    const char* untypedParameter = nullptr; // a parameter that takes the type of the value bound
+};
+
+enum class StepKind {
+    Unconditional, // executes its command every time
+    ColumnProbe,   // acts when the column probe finds no row
+    TableProbe,    // acts when the table probe finds no row
+    RowCheck,      // acts when the row check yields no row
+    Loop,          // the foreign-firm name normalisation (Part 2.4)
+};
+
+enum class ActionKind {
+    Execute,            // execute one command
+    SeedGuarantee,      // Part 2.4, 8.3 to 8.6: qryKorisnik, then InsertGarancii
+    NormaliseFirmNames, // Part 2.4, 7: qFirmi and AlterS over the rows of qStranski
+};
+
+struct Action {
+    ActionKind kind = ActionKind::Execute;
+    Held first;  // Execute: the command; SeedGuarantee: the korisnik query; NormaliseFirmNames: qFirmi
+    Held second; // SeedGuarantee: InsertGarancii; NormaliseFirmNames: AlterS
+};
+
+struct Step {
+    int number = 0;
+    StepKind kind = StepKind::Unconditional;
+    // Probes: the holder, with its text built for the pass's schema from
+    // table and column. Row checks and the loop: the holder with its text.
+    Held guard;
+    const char* table = nullptr;
+    const char* column = nullptr;
+    std::vector<Action> actions;
+};
+
+// The 48 steps in numeric order.
+const std::vector<Step>& stepList();
+const Step& step(int number);
+
+struct Pass {
+    QString name;    // "main" or "second"
+    QString schema;  // the database the probes name
+    QString suffix;  // of the twin holders
+    QList<int> order;
+};
+const Pass& mainPass();   // baza, steps 1 to 48
+const Pass& secondPass(); // baza1, steps 1 to 46, then 48, then 47
+
+QString holderName(const Holder& holder, const Pass& pass);
+// The text of the guard as the pass sends it; empty for an unconditional step.
+QString guardText(const Step& step, const Pass& pass);
+
+} // namespace upgrade

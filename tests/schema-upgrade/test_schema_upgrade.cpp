@@ -1,0 +1,834 @@
+// schema-upgrade against the throwaway server: the real window, shown on
+// the offscreen platform and driven by a mouse click (Parts 2.1 to 2.4).
+
+#include "dbaccess/error.h"
+#include "dbaccess/errorreporter.h"
+#include "schema-upgrade/upgradewindow.h"
+#include "spec_copy.h"
+#include "support/testserver.h"
+
+#include <QFile>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using upgrade::UpgradeWindow;
+
+namespace {
+
+const QString main1 = QStringLiteral("MyConnection1");
+const QString main2 = QStringLiteral("MyConnection2");
+
+// Every statement the window's connections send, with the connection's name.
+class Recorder {
+public:
+    Recorder()
+    {
+        db::setStatementObserver([this](const QString& connection, const QString& text) {
+            if (connection == main1 || connection == main2)
+                sent.append(connection + QLatin1Char('|') + testing::folded(text));
+        });
+    }
+    ~Recorder() { db::setStatementObserver({}); }
+    QStringList sent;
+};
+
+// One run of the upgrade window: created, shown, its button clicked.
+struct Run {
+    std::unique_ptr<UpgradeWindow> window;
+    QStringList sent;
+    QStringList errors;
+    bool closed() const { return !window->isVisible(); }
+};
+
+Run clickContinue()
+{
+    Run run;
+    db::ErrorReporter::instance().clear();
+    run.window = std::make_unique<UpgradeWindow>();
+    run.window->show();
+    if (!QTest::qWaitForWindowExposed(run.window.get()))
+        qWarning("the window was not exposed");
+    Recorder recorder;
+    QTest::mouseClick(run.window->continueButton(), Qt::LeftButton);
+    run.sent = recorder.sent;
+    run.errors = db::ErrorReporter::instance().reported();
+    return run;
+}
+
+QString readFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    return QString::fromUtf8(f.readAll());
+}
+
+QString preUpgradeSchema()
+{
+    static const QString schema = readFile(QStringLiteral(SCHEMA_UPGRADE_TEST_DIR "/pre-upgrade.sql"));
+    return schema;
+}
+
+// A few rows every company database of these tests holds.
+QString commonRows(const QString& tag)
+{
+    return QStringLiteral(
+               "INSERT INTO Norma (idnm, opis) VALUES (1, 'norm'), (2, 'norm');"
+               "INSERT INTO zemja VALUES ('HR', 'Хрватска', 'CEFTA'), ('MK', 'Македонија', 'MK');"
+               "INSERT INTO ci VALUES (1011, 'ЦИ СКОПЈЕ 1'), (5555, 'ЦИ ТЕСТ');"
+               "INSERT INTO korisnik (ime, odobrenie, brgar, vazido, garancija, procent)"
+               "  VALUES ('Тарнел %1', 'OD-1', 'BG-%1', '2022-12-31', 3000000, 50);"
+               "INSERT INTO stfirmi (ime) VALUES ('Acme Trading %1');"
+               "INSERT INTO sbroj (Sbr, ci, data, stfirma) VALUES ('22MK0001', 1011, '2022-01-10', 'Acme'),"
+               "  ('0042', 1011, '2021-12-01', 'Nobody');")
+        .arg(tag);
+}
+
+// Fresh databases: baza (and baza1) before the upgrade, test.ver with `verRows`.
+void resetDatabases(bool withBaza1, const QString& bazaRows, const QString& baza1Rows = {},
+                    const QStringList& verRows = {QStringLiteral("21.11.05")})
+{
+    QString sql = QStringLiteral("DROP DATABASE IF EXISTS baza; DROP DATABASE IF EXISTS baza1;"
+                                 " DROP DATABASE IF EXISTS test;"
+                                 " CREATE DATABASE baza CHARACTER SET cp1251; USE baza;\n")
+        + preUpgradeSchema() + bazaRows;
+    if (withBaza1)
+        sql += QStringLiteral("\nCREATE DATABASE baza1 CHARACTER SET cp1251; USE baza1;\n") + preUpgradeSchema()
+            + baza1Rows;
+    sql += QStringLiteral("\nCREATE DATABASE test CHARACTER SET cp1251; USE test;"
+                          " CREATE TABLE ver (ver varchar(10) DEFAULT NULL) ENGINE=MyISAM DEFAULT CHARSET=cp1251;");
+    for (const QString& v : verRows)
+        sql += QStringLiteral(" INSERT INTO ver VALUES ('%1');").arg(v);
+    testing::runSql(sql);
+}
+
+void resetStandard(bool withBaza1)
+{
+    resetDatabases(withBaza1, commonRows(QStringLiteral("A")), commonRows(QStringLiteral("B")));
+}
+
+bool isLoopStatement(const QString& entry)
+{
+    return entry.startsWith(main1 + QStringLiteral("|select * from stfirmi where ime like "))
+        || entry.startsWith(main1 + QStringLiteral("|update sbroj set stfirma="));
+}
+
+// The statements a run sends, from the independent copy of the spec: the
+// main pass (with the version query opened after step 1), the schema probe
+// for baza1, the second pass (steps 1 to 46, 48, 47) when `withBaza1`, then
+// the stamp. `acts` tells whether a guarded step finds its guard absent.
+// Entries starting with "~" are regular expressions. The per-name
+// statements of the loop (step 18) are left out.
+QStringList expectedStatements(bool withBaza1, const std::function<bool(int step, bool second)>& acts,
+                               bool stampChangesTheRow = true)
+{
+    const QList<spec::Step> steps = spec::steps();
+    QStringList out;
+    auto runStep = [&](const spec::Step& s, bool second) {
+        if (s.kind != QLatin1String("unconditional")) {
+            QString guard = s.guardText;
+            if (second && s.kind == QLatin1String("probe"))
+                guard.replace(QStringLiteral("table_schema='baza'"), QStringLiteral("table_schema='baza1'"));
+            out << main1 + QLatin1Char('|') + guard;
+        }
+        const bool acting = s.kind == QLatin1String("unconditional") || s.kind == QLatin1String("loop")
+            || acts(s.number, second);
+        if (!acting)
+            return;
+        for (const spec::Action& a : s.actions) {
+            if (a.loop)
+                continue;
+            if (a.main.isEmpty())
+                out << QStringLiteral("~^") + QRegularExpression::escape(main1 + QLatin1Char('|')) + a.text.mid(1);
+            else
+                out << main1 + QLatin1Char('|') + testing::folded(a.text);
+        }
+    };
+    for (const spec::Step& s : steps) {
+        runStep(s, false);
+        if (s.number == 1)
+            out << main2 + QStringLiteral("|select ver from ver");
+    }
+    out << main1 + QStringLiteral("|SELECT * FROM information_schema.schemata WHERE schema_name='baza1'");
+    if (withBaza1) {
+        out << main1 + QStringLiteral("|USE `baza1`");
+        QList<int> order;
+        for (int n = 1; n <= 46; ++n)
+            order << n;
+        order << 48 << 47;
+        for (int n : order)
+            runStep(steps.at(n - 1), true);
+    }
+    // The stamp; a row that already holds the version is not sent again.
+    if (stampChangesTheRow)
+        out << QStringLiteral("~^") + QRegularExpression::escape(main2 + QLatin1Char('|'))
+                + QStringLiteral("(UPDATE|INSERT INTO) `ver` ");
+    return out;
+}
+
+// Compares statement lists entry by entry; names the first difference.
+void compareStatements(QStringList actual, const QStringList& expected)
+{
+    actual.removeIf(isLoopStatement);
+    const qsizetype n = std::min(actual.size(), expected.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const QString& e = expected[i];
+        const bool same = e.startsWith(QLatin1Char('~')) ? QRegularExpression(e.mid(1)).match(actual[i]).hasMatch()
+                                                          : actual[i] == e;
+        if (!same)
+            QFAIL(qPrintable(QStringLiteral("statement %1 differs:\n   sent: %2\n expected: %3")
+                                 .arg(i)
+                                 .arg(actual[i].left(300), e.left(300))));
+    }
+    if (actual.size() != expected.size())
+        QFAIL(qPrintable(QStringLiteral("%1 statements sent, %2 expected; next: %3")
+                             .arg(actual.size())
+                             .arg(expected.size())
+                             .arg(actual.size() > n ? actual[n] : expected[n])));
+}
+
+QStringList schemaSnapshot(db::Connection& c)
+{
+    return testing::rows(c, QStringLiteral(
+               "SELECT table_schema, table_name, ordinal_position, column_name, column_type, is_nullable,"
+               " IFNULL(column_default, 'NULL'), IFNULL(character_set_name, '-'), extra"
+               " FROM information_schema.columns WHERE table_schema IN ('baza', 'baza1')"
+               " ORDER BY table_schema, table_name, ordinal_position"))
+        + testing::rows(c, QStringLiteral(
+              "SELECT table_schema, table_name, table_type, IFNULL(engine, '-'), IFNULL(table_collation, '-')"
+              " FROM information_schema.tables WHERE table_schema IN ('baza', 'baza1')"
+              " ORDER BY table_schema, table_name"))
+        + testing::rows(c, QStringLiteral(
+              "SELECT table_schema, table_name, view_definition FROM information_schema.views"
+              " WHERE table_schema IN ('baza', 'baza1') ORDER BY table_schema, table_name"));
+}
+
+int countStarting(const QStringList& sent, const QString& prefix)
+{
+    int n = 0;
+    for (const QString& s : sent)
+        n += s.startsWith(prefix) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+class SchemaUpgradeTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        testing::useSandboxServer();
+        db::ErrorReporter::instance().configure(QStringLiteral("schema-upgrade"), db::ErrorReporter::Mode::Collect);
+        // The executable swap of every window shown here works in a folder of its own.
+        static QTemporaryDir appDir;
+        qputenv("TARNEL_APP_DIR", appDir.path().toUtf8());
+    }
+
+    // ------------------------------------------------------------ the window
+
+    void windowHasTheLayoutOfPart21()
+    {
+        resetStandard(false);
+        UpgradeWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.windowTitle(), QStringLiteral("-"));
+        QCOMPARE(w.size(), QSize(951, 602));
+        QCOMPARE(w.minimumSize(), QSize(951, 602));
+        QCOMPARE(w.maximumSize(), QSize(951, 602));
+        const Qt::WindowFlags flags = w.windowFlags();
+        QVERIFY(flags.testFlag(Qt::Dialog));
+        QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+        QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+        QVERIFY(!flags.testFlag(Qt::WindowSystemMenuHint));
+        QVERIFY(!flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QCOMPARE(w.font().pixelSize(), 11);
+
+        auto* top = w.findChild<QFrame*>(QStringLiteral("LMDSimplePanel1"));
+        auto* bottom = w.findChild<QFrame*>(QStringLiteral("LMDSimplePanel2"));
+        QVERIFY(top && bottom);
+        QCOMPARE(top->geometry(), QRect(0, 0, 951, 57));
+        QCOMPARE(bottom->geometry(), QRect(0, 602 - 47, 951, 47));
+        QVERIFY(top->frameShape() != QFrame::NoFrame && bottom->frameShape() != QFrame::NoFrame);
+
+        auto* label2 = w.findChild<QLabel*>(QStringLiteral("Label2"));
+        QVERIFY(label2);
+        QCOMPARE(label2->parentWidget(), top);
+        QCOMPARE(label2->geometry(), QRect(280, 16, 369, 18));
+        QCOMPARE(label2->text(), QStringLiteral("Ќе се инсталира надградбата ... кликни на продолжи"));
+        QCOMPARE(label2->font().pixelSize(), 15);
+        // A fallback face wider than Tahoma is narrowed: the whole text shows within the label.
+        QVERIFY(QFontMetrics(label2->font()).horizontalAdvance(label2->text()) <= label2->width());
+        QCOMPARE(label2->palette().color(QPalette::Active, QPalette::WindowText), QColor(0, 128, 128));
+        QVERIFY(label2->isVisible() && label2->isEnabled());
+
+        auto* button = w.findChild<QPushButton*>(QStringLiteral("LMDSpeedButton1"));
+        QCOMPARE(button, w.continueButton());
+        QCOMPARE(button->parentWidget(), bottom);
+        QCOMPARE(button->geometry(), QRect(432, 8, 121, 25));
+        QCOMPARE(button->text(), QStringLiteral("продолжи"));
+        QCOMPARE(button->font().pixelSize(), 15);
+        QVERIFY(button->font().bold());
+        QVERIFY(button->isEnabled());
+
+        auto* label1 = w.findChild<QLabel*>(QStringLiteral("Label1"));
+        QVERIFY(label1);
+        QCOMPARE(label1->text(), QStringLiteral("22.02.13"));
+        QVERIFY(!label1->isVisible());
+
+        // MyConnection1 is connected at creation; MyConnection2 waits for ver.
+        QVERIFY(w.connection1().isConnected());
+        QCOMPARE(w.connection1().database(), QStringLiteral("baza"));
+        QVERIFY(!w.connection2().isConnected());
+        QCOMPARE(w.connection2().database(), QStringLiteral("test"));
+    }
+
+    void holdersCarryTheQuotedTextsUnderTheirNames()
+    {
+        resetStandard(false);
+        UpgradeWindow w;
+        QSet<QString> expectedNames{QStringLiteral("Baza1Set"), QStringLiteral("ver")};
+        auto check = [&](const QString& name, const QString& text) {
+            expectedNames.insert(name);
+            const db::Statement* holder = w.holders().find(name);
+            QVERIFY2(holder, qPrintable(QStringLiteral("no holder ") + name));
+            QCOMPARE(testing::folded(holder->text()), testing::folded(text));
+        };
+        for (const spec::Step& s : spec::steps()) {
+            if (s.kind != QLatin1String("unconditional")) {
+                check(s.guardMain, s.guardText);
+                QString second = s.guardText;
+                if (s.kind == QLatin1String("probe"))
+                    second.replace(QStringLiteral("table_schema='baza'"), QStringLiteral("table_schema='baza1'"));
+                check(s.guardSecond, second);
+            }
+            for (const spec::Action& a : s.actions) {
+                if (a.main.isEmpty())
+                    continue;
+                check(a.main, a.text);
+                check(a.second, a.text);
+            }
+        }
+        // No holder beyond those the spec names.
+        const QStringList names = w.holders().names();
+        QSet<QString> actual(names.cbegin(), names.cend());
+        actual << QStringLiteral("Baza1Set") << QStringLiteral("ver");
+        QCOMPARE(actual, expectedNames);
+        QCOMPARE(w.holders().command(QStringLiteral("AlterS")).parameterNames(),
+                 (QStringList{QStringLiteral("firma"), QStringLiteral("f1")}));
+        QCOMPARE(w.holders().query(QStringLiteral("qFirmi")).parameterNames(), QStringList{QStringLiteral("i")});
+    }
+
+    // ------------------------------------------------------------ whole runs
+
+    void freshDatabaseEveryGuardedStepActsInOrder_data()
+    {
+        QTest::addColumn<bool>("withBaza1");
+        QTest::newRow("baza only") << false;
+        QTest::newRow("baza and baza1") << true;
+    }
+    void freshDatabaseEveryGuardedStepActsInOrder()
+    {
+        QFETCH(bool, withBaza1);
+        resetStandard(withBaza1);
+        const Run run = clickContinue();
+        QCOMPARE(run.errors, QStringList());
+        QVERIFY(run.closed());
+        compareStatements(run.sent, expectedStatements(withBaza1, [](int, bool) { return true; }));
+        // The stamp is written once, to test, as an update of the old row.
+        QCOMPARE(countStarting(run.sent, main2 + QLatin1Char('|')), 2);
+        QCOMPARE(run.sent.last(), main2 + QStringLiteral("|UPDATE `ver` SET `ver`='22.02.13' WHERE `ver`='21.11.05' LIMIT 1"));
+        auto test = testing::connect(QStringLiteral("test"));
+        QCOMPARE(testing::rows(*test, QStringLiteral("select ver from ver")), QStringList{QStringLiteral("22.02.13")});
+
+        auto c = testing::connect();
+        const QStringList schemas = withBaza1 ? QStringList{QStringLiteral("baza"), QStringLiteral("baza1")}
+                                              : QStringList{QStringLiteral("baza")};
+        for (const QString& db : schemas) {
+            const QString tag = db == QLatin1String("baza") ? QStringLiteral("A") : QStringLiteral("B");
+            auto q = [&](const QString& sql) { return testing::rows(*c, QString(sql).replace(QStringLiteral("DB."), db + QLatin1Char('.'))); };
+            QCOMPARE(q("select count(*) from DB.Norma"), QStringList{"0"});
+            QCOMPARE(q("select zemja, Drzava, pref from DB.zemja order by zemja"),
+                     (QStringList{"HR|Хрватска|EU", "ME|Црна Гора|ME", "MK|Македонија|MK", "RS|Србија|RS"}));
+            QCOMPARE(q("select sifra, ispostava from DB.ci order by sifra"),
+                     (QStringList{"1011|ЦИ СКОПЈЕ 1", "1014|ЦИ СКОПЈЕ 4"}));
+            QCOMPARE(q("select stfirma, garancijarb from DB.sbroj order by id"),
+                     (QStringList{"ACME TRADING " + tag + "|1", "Nobody|1"}));
+            QCOMPARE(q("select rb, broj, vazido, iznos, procent from DB.garancii"),
+                     QStringList{"1|BG-" + tag + "|2022-12-31|3000000|50"});
+            QCOMPARE(q("select count(*), min(Id), max(Id), sum(rb), count(opisDE) from DB.operacii"),
+                     QStringList{"19|1|19|0|0"});
+            QCOMPARE(q("select opisEN from DB.operacii where Id in (3, 11, 19) order by Id"),
+                     (QStringList{"100 % test", "Commission laying  1 x 0.10", "Label TKG 5 x 0.053"}));
+            QCOMPARE(q("select column_default from information_schema.columns where table_schema='" + db
+                       + "' and table_name='pecatenje' and column_name='certifikatizjava'"),
+                     QStringList{"'И З Ј А В У В А М'"});
+            QCOMPARE(q("select column_default from information_schema.columns where table_schema='" + db
+                       + "' and table_name='korisnik' and column_name='folder'"),
+                     QStringList{"'c:\\\\tarnel II\\\\backup\\\\'"});
+            QCOMPARE(q("select column_name from information_schema.columns where table_schema='" + db
+                       + "' and table_name='operacii' order by ordinal_position"),
+                     (QStringList{"Id", "rb", "opisEN", "opisDE", "em"}));
+            QCOMPARE(q("select column_name from information_schema.columns where table_schema='" + db
+                       + "' and table_name='naloziopis' and ordinal_position in (7, 8)"),
+                     (QStringList{"decade", "season"}));
+            QCOMPARE(q("select table_name, table_type from information_schema.tables where table_schema='" + db
+                       + "' and table_type='VIEW' order by table_name"),
+                     (QStringList{"fakturiuslugi|VIEW", "multigarancija|VIEW", "saldo|VIEW"}));
+            for (const char* table : {"tekstovi", "proizvodi", "proizvodinorma", "operaciinalozi", "naloziopis"})
+                QCOMPARE(q(QStringLiteral("select count(*) from DB.") + table), QStringList{"0"});
+        }
+    }
+
+    void databaseAlreadyAtTheVersionOnlyUnconditionalStepsAct_data()
+    {
+        QTest::addColumn<bool>("withBaza1");
+        QTest::newRow("baza only") << false;
+        QTest::newRow("baza and baza1") << true;
+    }
+    void databaseAlreadyAtTheVersionOnlyUnconditionalStepsAct()
+    {
+        QFETCH(bool, withBaza1);
+        resetStandard(withBaza1);
+        QVERIFY(clickContinue().closed());
+        auto c = testing::connect();
+        testing::runSql(QStringLiteral("INSERT INTO baza.Norma (idnm) VALUES (7);"));
+        const QStringList before = schemaSnapshot(*c);
+        const QStringList rowsBefore = testing::rows(*c, QStringLiteral(
+            "select (select count(*) from baza.ci), (select count(*) from baza.zemja),"
+            " (select count(*) from baza.garancii), (select count(*) from baza.operacii),"
+            " (select group_concat(stfirma order by id) from baza.sbroj)"));
+
+        const Run again = clickContinue();
+        QCOMPARE(again.errors, QStringList());
+        QVERIFY(again.closed());
+        compareStatements(again.sent, expectedStatements(withBaza1, [](int, bool) { return false; }, false));
+        // The unconditional steps act, and leave the schema as it was.
+        QCOMPARE(schemaSnapshot(*c), before);
+        QCOMPARE(testing::rows(*c, QStringLiteral(
+                     "select (select count(*) from baza.ci), (select count(*) from baza.zemja),"
+                     " (select count(*) from baza.garancii), (select count(*) from baza.operacii),"
+                     " (select group_concat(stfirma order by id) from baza.sbroj)")),
+                 rowsBefore);
+        QCOMPARE(testing::scalar(*c, QStringLiteral("select count(*) from baza.Norma")), QStringLiteral("0"));
+        auto test = testing::connect(QStringLiteral("test"));
+        QCOMPARE(testing::rows(*test, QStringLiteral("select ver from ver")), QStringList{QStringLiteral("22.02.13")});
+    }
+
+    void versionStampUpdatesTheRowOrInsertsOne_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("stamp");
+        QTest::newRow("ver empty") << QStringList() << "INSERT INTO `ver` (`ver`) VALUES ('22.02.13')";
+        QTest::newRow("one older row") << QStringList{"20.05.01"}
+                                       << "UPDATE `ver` SET `ver`='22.02.13' WHERE `ver`='20.05.01' LIMIT 1";
+    }
+    void versionStampUpdatesTheRowOrInsertsOne()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(QString, stamp);
+        resetDatabases(false, commonRows(QStringLiteral("A")), {}, rows);
+        const Run run = clickContinue();
+        QCOMPARE(run.errors, QStringList());
+        QVERIFY(run.closed());
+        QCOMPARE(run.sent.last(), main2 + QLatin1Char('|') + stamp);
+        QCOMPARE(countStarting(run.sent, main2 + QLatin1Char('|')), 2);
+        auto test = testing::connect(QStringLiteral("test"));
+        QCOMPARE(testing::rows(*test, QStringLiteral("select ver from ver")), QStringList{QStringLiteral("22.02.13")});
+    }
+
+    void windowRepaintsWhileTheRunGoes()
+    {
+        resetStandard(false);
+        db::ErrorReporter::instance().clear();
+        UpgradeWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        Recorder recorder;
+        // Timer events run only when the run lets the event loop turn;
+        // note how far the run had got each time.
+        QList<qsizetype> sentWhenEventsRan;
+        QTimer timer;
+        timer.setInterval(0);
+        connect(&timer, &QTimer::timeout, &w, [&] { sentWhenEventsRan << recorder.sent.size(); });
+        timer.start();
+        QTest::mouseClick(w.continueButton(), Qt::LeftButton);
+        timer.stop();
+        QVERIFY(!w.isVisible());
+        const qsizetype total = recorder.sent.size();
+        QVERIFY2(std::count_if(sentWhenEventsRan.cbegin(), sentWhenEventsRan.cend(),
+                               [&](qsizetype n) { return n > 0 && n < total; }) > 10,
+                 qPrintable(QString::number(sentWhenEventsRan.size())));
+    }
+
+    // ------------------------------------------------------------ failures
+
+    void statementFailingMidPassStopsTheRun()
+    {
+        resetStandard(true);
+        testing::runSql(QStringLiteral("DROP TABLE baza.vgradeni;"));
+        const Run run = clickContinue();
+        QCOMPARE(run.errors, QStringList{QStringLiteral("Table 'baza.vgradeni' doesn't exist.")});
+        // The window stays open, stopped: the button and Label2 stay disabled.
+        QVERIFY(!run.closed());
+        QVERIFY(!run.window->continueButton()->isEnabled());
+        QVERIFY(!run.window->findChild<QLabel*>(QStringLiteral("Label2"))->isEnabled());
+        QVERIFY(!run.window->isRunning());
+        // Nothing after the failing statement: no probe for baza1, no second pass, no stamp.
+        QCOMPARE(run.sent.last(),
+                 main1 + QStringLiteral("|ALTER TABLE vgradeni CHANGE COLUMN `cena` `cena` decimal(10,5) NOT NULL"));
+        QCOMPARE(countStarting(run.sent, main2 + QLatin1Char('|')), 1);
+        auto c = testing::connect();
+        // What ran before stays; baza1 and the version row are untouched.
+        QCOMPARE(testing::scalar(*c, QStringLiteral("select count(*) from information_schema.columns where "
+                                                    "table_schema='baza' and table_name='kurs' and column_name='NOK'")),
+                 QStringLiteral("1"));
+        QCOMPARE(testing::scalar(*c, QStringLiteral("select count(*) from information_schema.columns where "
+                                                    "table_schema='baza1' and table_name='kurs' and column_name='NOK'")),
+                 QStringLiteral("0"));
+        QCOMPARE(testing::scalar(*c, QStringLiteral("select count(*) from baza1.Norma")), QStringLiteral("2"));
+        QCOMPARE(testing::scalar(*c, QStringLiteral("select ver from test.ver")), QStringLiteral("21.11.05"));
+        // A second click does nothing.
+        QTest::mouseClick(run.window->continueButton(), Qt::LeftButton);
+        QCOMPARE(db::ErrorReporter::instance().reported().size(), 1);
+    }
+
+    void missingVersionTableStopsTheRunAfterStepOne()
+    {
+        resetStandard(true);
+        testing::runSql(QStringLiteral("DROP TABLE test.ver;"));
+        const Run run = clickContinue();
+        QCOMPARE(run.errors, QStringList{QStringLiteral("Table 'test.ver' doesn't exist.")});
+        QVERIFY(!run.closed());
+        QCOMPARE(run.sent, (QStringList{main1 + "|TRUNCATE Norma", main2 + "|select ver from ver"}));
+        auto c = testing::connect();
+        QCOMPARE(testing::scalar(*c, QStringLiteral("select count(*) from baza.Norma")), QStringLiteral("0"));
+        QCOMPARE(testing::scalar(*c, QStringLiteral("select pref from baza.zemja where zemja='HR'")), QStringLiteral("CEFTA"));
+    }
+
+    void multigarancijaPresentWhileGaranciiAbsentFailsAtTheView()
+    {
+        resetStandard(false);
+        testing::runSql(QStringLiteral("CREATE VIEW baza.multigarancija AS SELECT 1 AS x;"));
+        const Run run = clickContinue();
+        QCOMPARE(run.errors, QStringList{QStringLiteral("Table 'multigarancija' already exists.")});
+        QVERIFY(!run.closed());
+        QCOMPARE(run.sent.last().left(60), (main1 + QLatin1Char('|') + spec::multigarancija).left(60));
+        auto c = testing::connect();
+        // The block's table, its row and the column stay; the view is the old one.
+        QCOMPARE(testing::rows(*c, QStringLiteral("select rb, broj from baza.garancii")), QStringList{"1|BG-A"});
+        QCOMPARE(testing::rows(*c, QStringLiteral("select distinct garancijarb from baza.sbroj")), QStringList{"1"});
+        QCOMPARE(testing::rows(*c, QStringLiteral("select * from baza.multigarancija")), QStringList{"1"});
+        // The next run skips the whole block and completes.
+        const Run again = clickContinue();
+        QCOMPARE(again.errors, QStringList());
+        QVERIFY(again.closed());
+        QCOMPARE(countStarting(again.sent, main1 + QStringLiteral("|CREATE ALGORITHM=UNDEFINED VIEW `multigarancija`")), 0);
+        QCOMPARE(testing::rows(*c, QStringLiteral("select count(*) from baza.garancii")), QStringList{"1"});
+        QCOMPARE(testing::rows(*c, QStringLiteral("select * from baza.multigarancija")), QStringList{"1"});
+    }
+
+    void korisnikWithoutAColumnFailsWhenTheFieldIsRead()
+    {
+        resetStandard(false);
+        testing::runSql(QStringLiteral("ALTER TABLE baza.korisnik DROP COLUMN procent;"));
+        const Run run = clickContinue();
+        QCOMPARE(run.errors, QStringList{QStringLiteral("qryKorisnik: Field 'procent' not found.")});
+        QVERIFY(!run.closed());
+        auto c = testing::connect();
+        QCOMPARE(testing::scalar(*c, QStringLiteral("select count(*) from baza.garancii")), QStringLiteral("0"));
+        QCOMPARE(run.sent.last(), main1 + QStringLiteral("|select * from garancii"));
+    }
+
+    // ------------------------------------------------------------ data steps
+
+    void firmNamesTakeTheFirstFirmBeginningWithThem()
+    {
+        // stfirmi in the order the server returns them; each decoy comes
+        // first and would win if the stored name's "%", "_" or "\" acted as
+        // a wildcard or an escape.
+        const QStringList firms{"Acme Trading GmbH", "Beta Two Ltd", "Beta", "Бета Fashion d.o.o.", "Abc Ltd",
+                                "A_c Ltd", "1000 Pieces", "100% Cotton", "Backslash Inc", "Back\\slash Co",
+                                "500 Ltd", "Zeta"};
+        struct Case { const char* stored; const char* expected; };
+        const QList<Case> cases{
+            {"Acme", "ACME TRADING GMBH"},          // prefix match, upper-cased
+            {"Acme", "ACME TRADING GMBH"},          // every document with that name
+            {"Beta", "BETA TWO LTD"},               // two matches: the first row wins, even over an exact one
+            {"Бета", "Бета FASHION D.O.O."},        // Cyrillic keeps its case
+            {"A_c", "A_C LTD"},                     // "_" matches itself only
+            {"100%", "100% COTTON"},                // "%" matches itself only
+            {"Back\\slash", "BACK\\SLASH CO"},      // "\" matches itself only
+            {"50%", "50%"},                         // no firm begins with it: unchanged
+            {"Nobody", "Nobody"},                   // no match: unchanged
+            {"", ""},                               // empty: takes no part
+        };
+        QString rows = QStringLiteral("INSERT INTO korisnik (ime) VALUES ('k');");
+        auto quote = [](QString s) { return "'" + s.replace("\\", "\\\\").replace("'", "\\'") + "'"; };
+        for (const QString& f : firms)
+            rows += QStringLiteral("INSERT INTO stfirmi (ime) VALUES (%1);").arg(quote(f));
+        for (const Case& k : cases)
+            rows += QStringLiteral("INSERT INTO sbroj (Sbr, stfirma) VALUES ('x', %1);").arg(quote(QString::fromUtf8(k.stored)));
+        resetDatabases(false, rows);
+
+        const Run run = clickContinue();
+        QCOMPARE(run.errors, QStringList());
+        auto c = testing::connect();
+        QStringList expected;
+        for (const Case& k : cases)
+            expected << QString::fromUtf8(k.expected);
+        QCOMPARE(testing::rows(*c, QStringLiteral("select stfirma from baza.sbroj order by id")), expected);
+
+        // One qFirmi per non-empty distinct name, one AlterS per match, with
+        // the stored name bound as read.
+        QStringList loop;
+        for (const QString& s : run.sent)
+            if (isLoopStatement(s))
+                loop << s.mid(main1.size() + 1);
+        QCOMPARE(loop, (QStringList{
+            "select * from stfirmi where ime like 'Acme%'",
+            "update sbroj set stfirma='ACME TRADING GMBH' where stfirma='Acme'",
+            "select * from stfirmi where ime like 'Beta%'",
+            "update sbroj set stfirma='BETA TWO LTD' where stfirma='Beta'",
+            "select * from stfirmi where ime like 'Бета%'",
+            "update sbroj set stfirma='Бета FASHION D.O.O.' where stfirma='Бета'",
+            "select * from stfirmi where ime like 'A\\\\_c%'",
+            "update sbroj set stfirma='A_C LTD' where stfirma='A_c'",
+            "select * from stfirmi where ime like '100\\\\%%'",
+            "update sbroj set stfirma='100% COTTON' where stfirma='100%'",
+            "select * from stfirmi where ime like 'Back\\\\\\\\slash%'",
+            "update sbroj set stfirma='BACK\\\\SLASH CO' where stfirma='Back\\\\slash'",
+            "select * from stfirmi where ime like '50\\\\%%'",
+            "select * from stfirmi where ime like 'Nobody%'",
+        }));
+    }
+
+    void emptySbrojGivesAnEmptyLoop()
+    {
+        resetDatabases(false, QStringLiteral("INSERT INTO stfirmi (ime) VALUES ('Acme');"));
+        const Run run = clickContinue();
+        QCOMPARE(run.errors, QStringList());
+        QCOMPARE(std::count_if(run.sent.cbegin(), run.sent.cend(), isLoopStatement), 0);
+        QVERIFY(run.sent.contains(main1 + QStringLiteral("|select distinct stfirma from sbroj")));
+    }
+
+    void guaranteeIsCopiedFromTheFirstKorisnikRow_data()
+    {
+        QTest::addColumn<QString>("korisnik");
+        QTest::addColumn<QString>("garancija");
+        QTest::addColumn<QString>("insert");
+        QTest::newRow("no row") << QString() << "1|1|NULL|NULL|NULL|NULL" << "INSERT INTO `garancii` (`rb`) VALUES (1)";
+        QTest::newRow("one row")
+            << "('Тарнел', 'BG-Ѓ1', '2023-06-30', 2500000, 40)" << "1|1|BG-Ѓ1|2023-06-30|2500000|40"
+            << "INSERT INTO `garancii` (`rb`, `broj`, `vazido`, `iznos`, `procent`) VALUES (1, 'BG-Ѓ1', '2023-06-30', 2500000, 40)";
+        QTest::newRow("several rows, no date")
+            << "('Прв', 'BG-1', NULL, 100, 10), ('Втор', 'BG-2', '2030-01-01', 200, 20)" << "1|1|BG-1|NULL|100|10"
+            << "INSERT INTO `garancii` (`rb`, `broj`, `iznos`, `procent`) VALUES (1, 'BG-1', 100, 10)";
+    }
+    void guaranteeIsCopiedFromTheFirstKorisnikRow()
+    {
+        QFETCH(QString, korisnik);
+        QFETCH(QString, garancija);
+        QFETCH(QString, insert);
+        QString rows = QStringLiteral("INSERT INTO sbroj (Sbr, stfirma) VALUES ('1', 'a'), ('2', 'b'), ('3', 'c');");
+        if (!korisnik.isEmpty())
+            rows += QStringLiteral("INSERT INTO korisnik (ime, brgar, vazido, garancija, procent) VALUES %1;").arg(korisnik);
+        resetDatabases(false, rows);
+        const Run run = clickContinue();
+        QCOMPARE(run.errors, QStringList());
+        QVERIFY(run.sent.contains(main1 + QLatin1Char('|') + insert));
+        auto c = testing::connect();
+        QCOMPARE(testing::rows(*c, QStringLiteral("select * from baza.garancii")), QStringList{garancija});
+        QCOMPARE(testing::rows(*c, QStringLiteral("select garancijarb, count(*) from baza.sbroj group by garancijarb")),
+                 QStringList{"1|3"});
+    }
+
+    void viewsGiveTheRowsOfPart23()
+    {
+        resetDatabases(false, QStringLiteral(
+            "INSERT INTO korisnik (ime) VALUES ('k');"
+            "INSERT INTO proizvoditeli (Id, ime) VALUES (1, 'Шивара Мода'), (2, 'Pegla');"
+            "INSERT INTO sbroj (id, Sbr, ci, data, zdatum, zbroj, tip, stfirma, proizvoditeliid, g30) VALUES"
+            " (1, '22MK0001', 1011, '2022-01-10', '2022-01-12', 'Z1', 'IM', 'a', 1, 100),"
+            " (2, '1234', 1012, '2021-05-20', NULL, NULL, 'IM', 'b', 2, 30),"
+            " (3, '777', 1011, '2021-07-01', NULL, NULL, 'IM', 'c', 1, 0);"   // no lines
+            "INSERT INTO proformau (id, sbrojid, sifra, opis, tarifa, tarifaid, zemja, kolicina, em, tkolicina, tem, carina, preferencijal) VALUES"
+            " (1, 1, 'A1', 'Ткаенина', '5208', 7, 'IT', 100, 'M', 50, 'KG', 200, 'EU'),"
+            " (2, 1, 'A2', 'Конец', '5401', 8, 'DE', 0, 'KOM', 0, 'KG', 50, NULL),"  // kolicina 0
+            " (3, 2, 'B1', 'Копчиња', '9606', 9, 'TR', 10, 'KOM', 10, 'KOM', 30, NULL),"
+            " (4, 99, 'X', 'без документ', NULL, 0, NULL, 5, NULL, 5, NULL, 0, NULL);" // no sbroj row
+            "INSERT INTO fakturi (Id, br, rdatum, ci, g20) VALUES (1, 'F1', '2022-02-01', 1011, 11), (2, 'F2', '2022-02-02', 1011, 0);"
+            "INSERT INTO specifikacija (idf, idp, zakolicina, normativ) VALUES (1, 1, 5, 2);"
+            "INSERT INTO nalozi (Id, proizvoditeliid, stopis) VALUES (1, 1, 'n');"
+            "INSERT INTO faktura (broj, idnm, kolicina, vrednost) VALUES (1, 1, 4, 40), (1, 1, 6, 60);"
+            "INSERT INTO uslugi (fakturiid, proizvoditeliid, vrednost) VALUES (1, 2, 15);"
+            "INSERT INTO spored (id, ci, datum, rbroj, g20) VALUES (1, 1011, '2022-03-01', 'S1', 7);"
+            "INSERT INTO sporedni (broj, idp, idnm, kolicina) VALUES (1, 1, 0, 10), (1, 1, 5, 20), (1, 2, 0, 3);"
+            "INSERT INTO profakturi (id, ci, datumr, rbroj, g20) VALUES (1, 1011, '2022-03-02', 'P1', 0);"
+            "INSERT INTO profaktura (broj, idp, kolicina) VALUES (1, 1, 4);"
+            "INSERT INTO ima4l (id, ci, rbroj) VALUES (1, 1011, 'I4');"
+            "INSERT INTO ima4s (broj, idp, kolicina) VALUES (1, 1, 2);"
+            "INSERT INTO ima7l (id, ci, rbroj) VALUES (1, 1012, 'I7');"
+            "INSERT INTO ima7s (broj, idp, kolicina) VALUES (1, 3, 1);"
+            "INSERT INTO normativ (idp, zakolicina, normativ, sp_kolicina) VALUES (1, 5, 2, 1);"));
+        const Run run = clickContinue();
+        QCOMPARE(run.errors, QStringList());
+        auto c = testing::connect();
+
+        // multigarancija: shares of the duty per discharging document; the
+        // line with kolicina 0 adds nothing; sporedni counts whatever idnm;
+        // an import document without lines has g30 NULL.
+        QCOMPARE(testing::rows(*c, QStringLiteral(
+                     "select dokument, sbrojid, dokumentid, ci, srbroj, g30vk, g30, g20vk, g20, garancijarb"
+                     " from baza.multigarancija order by dokument, sbrojid, dokumentid")),
+                 (QStringList{
+                     "faktura|1|1|1011|NULL|0|0|11|20|1",
+                     "ima4|1|1|1011|I4|0|0|0|4|1",
+                     "ima7|2|1|1012|I7|0|0|0|3|1",
+                     "profaktura|1|1|1011|P1|0|0|0|8|1",
+                     "sporedni|1|1|1011|S1|0|0|7|60|1",
+                     "uvoz|1|1|1011|22MK0001|100|250|0|0|1",
+                     "uvoz|2|2|1012|1234|30|30|0|0|1",
+                     "uvoz|3|3|1011|777|0|NULL|0|0|1",
+                 }));
+
+        // fakturiuslugi: goods per invoice and producer, services per
+        // invoice; an invoice without services has a row of NULLs.
+        QStringList fu = testing::rows(*c, QStringLiteral(
+            "select br, kolicina, vrednost, firma, id, uslugi, datum"
+            " from baza.fakturiuslugi"));
+        fu.sort();
+        QCOMPARE(fu, (QStringList{
+                         "F1|0|0|Pegla|2|15|2022-02-01",
+                         "F1|10|100|Шивара Мода|1|0|2022-02-01",
+                         "F2|0|0|NULL|NULL|NULL|2022-02-02",
+                     }));
+
+        // saldo: one row per line with its sbroj; sporedni only with idnm 0.
+        QCOMPARE(testing::rows(*c, QStringLiteral(
+                     "select sbroj, sbrojid, id, tarifa, koef, proizvoditeliid, zadolzeno, zadolzenot, razdolzeno,"
+                     " ostatok, ostatokt, zemja, em, tem, preferencijal, opis, sifra"
+                     " from baza.saldo order by id")),
+                 (QStringList{
+                     "22MK0001|1|1|5208|2|1|100|50|27|73|36.5|IT|M|KG|EU|Ткаенина|A1",
+                     "22MK0001|1|2|5401|NULL|1|0|0|3|-3|0|DE|KOM|KG|NULL|Конец|A2",
+                     "1234/1012/2021|2|3|9606|1|2|10|10|1|9|9|TR|KOM|KOM|NULL|Копчиња|B1",
+                 }));
+    }
+
+    // ------------------------------------------------------------ the swap
+
+    void showingTheWindowSwapsTheExecutable()
+    {
+        resetStandard(false);
+        QTemporaryDir dir;
+        qputenv("TARNEL_APP_DIR", dir.path().toUtf8());
+        auto write = [&](const QString& name, const QByteArray& bytes) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        };
+        write(QStringLiteral("tarnelII.exe"), "old");
+        write(QStringLiteral("tarnelII._"), "new");
+        {
+            UpgradeWindow w;
+            QVERIFY(QFile::exists(dir.filePath(QStringLiteral("tarnelII._")))); // not before the window is shown
+            w.show();
+            QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("tarnelII._"))));
+            QFile exe(dir.filePath(QStringLiteral("tarnelII.exe")));
+            QVERIFY(exe.open(QIODevice::ReadOnly));
+            QCOMPARE(exe.readAll(), QByteArray("new"));
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{"tarnelII.exe"});
+            QVERIFY(db::ErrorReporter::instance().reported().isEmpty());
+        }
+        qputenv("TARNEL_APP_DIR", QByteArray(dir.path().toUtf8() + "-gone"));
+    }
+
+    // ------------------------------------------------------------ the program
+
+    void startAgainstAServerThatIsDownEndsWithExitCode1()
+    {
+        // In-process: the window's creation fails.
+        {
+            const QByteArray port = qgetenv("TARNEL_DB_PORT");
+            qputenv("TARNEL_DB_PORT", "1");
+            bool failed = false;
+            try {
+                UpgradeWindow w;
+            } catch (const db::Error&) {
+                failed = true;
+            }
+            qputenv("TARNEL_DB_PORT", port);
+            QVERIFY(failed);
+        }
+        // The program: message on standard error, exit code 1, no window.
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("TARNEL_DB_PORT"), QStringLiteral("1"));
+        const testing::ProgramRun run = testing::runProgram(QStringLiteral("schema-upgrade"),
+                                                            {QStringLiteral("--unattended")}, env);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.standardError.contains(QStringLiteral("schema-upgrade: ")), qPrintable(run.standardError));
+        QVERIFY2(run.standardError.contains(QStringLiteral("connect")), qPrintable(run.standardError));
+    }
+
+    void unattendedFailureExitsNonZero()
+    {
+        resetStandard(false);
+        testing::runSql(QStringLiteral("DROP TABLE baza.Norma;"));
+        const testing::ProgramRun run = testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--unattended")});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.standardError.contains(QStringLiteral("schema-upgrade: Table 'baza.norma' doesn't exist.")),
+                 qPrintable(run.standardError));
+        auto c = testing::connect(QStringLiteral("test"));
+        QCOMPARE(testing::scalar(*c, QStringLiteral("select ver from ver")), QStringLiteral("21.11.05"));
+    }
+
+    void unattendedRunUpgradesTheSampleEndToEnd()
+    {
+        testing::loadSample();
+        QTemporaryDir app;
+        QFile staged(app.filePath(QStringLiteral("tarnelII._")));
+        QVERIFY(staged.open(QIODevice::WriteOnly));
+        staged.write("22.02.13 build");
+        staged.close();
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("TARNEL_APP_DIR"), app.path());
+        const testing::ProgramRun run = testing::runProgram(QStringLiteral("schema-upgrade"),
+                                                            {QStringLiteral("--unattended")}, env);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.standardError));
+        QVERIFY(QFile::exists(app.filePath(QStringLiteral("tarnelII.exe"))));
+        QVERIFY(!QFile::exists(app.filePath(QStringLiteral("tarnelII._"))));
+
+        auto c = testing::connect();
+        QCOMPARE(testing::rows(*c, QStringLiteral("select ver from test.ver")), QStringList{"22.02.13"});
+        for (const QString db : {QStringLiteral("baza"), QStringLiteral("baza1")}) {
+            QCOMPARE(testing::scalar(*c, "select count(*) from information_schema.views where table_schema='" + db + "'"),
+                     QStringLiteral("3"));
+            QCOMPARE(testing::scalar(*c, "select count(*) from " + db + ".operacii"), QStringLiteral("19"));
+            QCOMPARE(testing::scalar(*c, "select count(*) from " + db + ".garancii"), QStringLiteral("1"));
+            QCOMPARE(testing::scalar(*c, "select count(*) from " + db + ".Norma"), QStringLiteral("0"));
+            QCOMPARE(testing::scalar(*c, "select count(*) from " + db + ".sbroj where garancijarb is null or garancijarb<>1"),
+                     QStringLiteral("0"));
+            // The views read every table and column they name.
+            for (const char* view : {"multigarancija", "fakturiuslugi", "saldo"})
+                testing::rows(*c, "select count(*) from " + db + "." + view);
+        }
+        // A second run finds everything in place and succeeds again.
+        const testing::ProgramRun again = testing::runProgram(QStringLiteral("schema-upgrade"),
+                                                              {QStringLiteral("--unattended")}, env);
+        QVERIFY2(again.exitCode == 0, qPrintable(again.standardError));
+    }
+};
+
+QTEST_MAIN(SchemaUpgradeTest)
+#include "test_schema_upgrade.moc"
