@@ -1,6 +1,6 @@
 #pragma once
 
-// Part 2.4: the two data steps that are more than one statement.
+// The two data steps that are more than one statement.
 
 #include "dbaccess/query.h"
 #include "dbaccess/statement.h"

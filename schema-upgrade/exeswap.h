@@ -4,8 +4,8 @@
 
 namespace upgrade {
 
-// The executable swap of Part 2.1: the staged "tarnelII._" in `folder`
-// takes the place of "tarnelII.exe". Sound where Part 2.1 leaves it open:
+// The executable swap: the staged "tarnelII._" in `folder`
+// takes the place of "tarnelII.exe". It never leaves the folder worse off:
 //  - no staged file: the executable is left alone;
 //  - no executable yet: the staged file simply takes its name;
 //  - otherwise the executable is first moved aside under a temporary name,

@@ -1,6 +1,6 @@
 #pragma once
 
-// The named statement holders of the upgrade window (Part 1.1): one object
+// The named statement holders of the upgrade window: one object
 // per name, each with its fixed text, all on MyConnection1. They are made
 // once, from the step list, for both passes.
 

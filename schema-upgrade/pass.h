@@ -1,6 +1,6 @@
 #pragma once
 
-// The one small engine that runs the step list (Part 2.2) for either pass.
+// The one small engine that runs the step list for either pass.
 
 #include "schema-upgrade/holders.h"
 #include "schema-upgrade/steplist.h"

@@ -8,7 +8,7 @@
 namespace upgrade {
 namespace {
 
-// Builders that make each row of the table read like the row of Part 2.2.
+// Builders that make each row of the table read like a row of the upgrade's step list.
 Action exec(Holder holder, const char* text)
 {
     return {ActionKind::Execute, {holder, text}, {}};
@@ -39,13 +39,13 @@ Step loop(int number, Held source, Action action)
     return {number, StepKind::Loop, source, nullptr, nullptr, {std::move(action)}};
 }
 
-// Part 2.4, 8.3 to 8.6: one guarantee row from the first row of korisnik.
+// One guarantee row from the first row of korisnik.
 Action seedGuarantee(Held korisnik, Held insert)
 {
     return {ActionKind::SeedGuarantee, korisnik, insert};
 }
 
-// Part 2.4, 7: per distinct stored name, qFirmi, then at most one AlterS.
+// Per distinct stored name, qFirmi, then at most one AlterS.
 Action normaliseFirmNames(Held firms, Held update)
 {
     return {ActionKind::NormaliseFirmNames, firms, update};
@@ -116,7 +116,7 @@ std::vector<Step> buildStepList()
         columnProbe(23, twin("qryProfaktura"), "profaktura", "vidkoleti", {
             exec(twin("cmdProfaktura"), R"sql(ALTER TABLE `profaktura` ADD COLUMN `vidkoleti` varchar(2) CHARACTER SET 'cp1251' NULL AFTER `koleti`;)sql"),
         }),
-        // The guarantees block (Part 2.4, 8).
+        // The guarantees block.
         tableProbe(24, twin("qryGarancii"), "garancii", {
             exec(twin("cmdGarancii"), R"sql(CREATE TABLE `garancii` ( `Id` int(11) NOT NULL auto_increment, `rb` int(11) NULL,  `broj` varchar(30) CHARACTER SET 'cp1251' NULL, `vazido` date NULL, `iznos` int(11) NULL, `procent` int(11) NULL, PRIMARY KEY (`Id`) ) ENGINE=MyISAM CHARACTER SET='cp1251';)sql"),
             seedGuarantee({twin("qryKorisnik"), R"sql(select * from korisnik)sql"},
@@ -125,7 +125,7 @@ std::vector<Step> buildStepList()
             exec(twin("UpdateSBrojGarancija"), R"sql(update sbroj set garancijarb=1)sql"),
             exec(twin("CreateMultiGarancija"), multigarancijaView),
         }),
-        // The operations catalogue (Part 2.4, 9).
+        // The operations catalogue.
         tableProbe(25, twin("qryOperacii"), "operacii", {
             exec(twin("cmdOperacii"), R"sql(CREATE TABLE `operacii` ( `Id` int(11) NOT NULL auto_increment, `opisEN` varchar(50) NULL, `opisDE` varchar(50) NULL, `em` varchar(3) NULL, PRIMARY KEY (`Id`) ) ENGINE=MyISAM CHARACTER SET='cp1251';)sql"),
             exec(twin("cmdOperaciiNalozi"), R"sql(CREATE TABLE `operaciinalozi` ( `Id` int(11) NOT NULL auto_increment, `idnm` int(11) NULL, `operacija` varchar(50) NULL, `normativ` decimal(10,2) NULL, `em` varchar(3) NULL, `cena` decimal(10,5) NULL, `proizvoditel` varchar(50) CHARACTER SET 'cp1251' NULL, `iznos` decimal(10,2) NULL, PRIMARY KEY (`Id`) ) ENGINE=MyISAM CHARACTER SET='cp1251';)sql"),

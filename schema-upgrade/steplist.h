@@ -1,6 +1,6 @@
 #pragma once
 
-// Part 2.2: the step list of one pass, as one declarative table. Both passes
+// The step list of one pass, as one declarative table. Both passes
 // run the same 48 entries; they differ only in the holders' names (a twin
 // holder bears the suffix "1" in the second pass), the schema the probes name
 // and the order of steps 47 and 48.
@@ -32,13 +32,13 @@ enum class StepKind {
     ColumnProbe,   // acts when the column probe finds no row
     TableProbe,    // acts when the table probe finds no row
     RowCheck,      // acts when the row check yields no row
-    Loop,          // the foreign-firm name normalisation (Part 2.4)
+    Loop,          // the foreign-firm name normalisation
 };
 
 enum class ActionKind {
     Execute,            // execute one command
-    SeedGuarantee,      // Part 2.4, 8.3 to 8.6: qryKorisnik, then InsertGarancii
-    NormaliseFirmNames, // Part 2.4, 7: qFirmi and AlterS over the rows of qStranski
+    SeedGuarantee,      // qryKorisnik, then InsertGarancii
+    NormaliseFirmNames, // qFirmi and AlterS over the rows of qStranski
 };
 
 struct Action {

@@ -1,6 +1,6 @@
 #pragma once
 
-// Part 2.1: the upgrade window (Form1 of class TForm1) and the upgrade run.
+// The upgrade window (Form1 of class TForm1) and the upgrade run.
 
 #include "dbaccess/connection.h"
 #include "dbaccess/query.h"

@@ -1,4 +1,4 @@
-// The statements of the three reporting views (Part 2.3), exactly as the
+// The statements of the three reporting views, exactly as the
 // main application expects them: one text each, sent as it stands.
 #include "schema-upgrade/views.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Part 2.3: the statements that create the three reporting views. Each is
+// The statements that create the three reporting views. Each is
 // executed by the holder the step list names (CreateMultiGarancija,
 // CreateFakUslugi, CreateSaldo and their twins), under that step's guard.
 namespace upgrade {

@@ -1,4 +1,4 @@
-// The executable swap of Part 2.1, on folders of files (no server needed).
+// The executable swap, on folders of files (no server needed).
 
 #include "schema-upgrade/exeswap.h"
 

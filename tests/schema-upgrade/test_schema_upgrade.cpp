@@ -4,7 +4,7 @@
 #include "dbaccess/error.h"
 #include "dbaccess/errorreporter.h"
 #include "schema-upgrade/upgradewindow.h"
-#include "spec_copy.h"
+#include "expected_statements.h"
 #include "support/testserver.h"
 
 #include <QFile>
@@ -119,7 +119,7 @@ bool isLoopStatement(const QString& entry)
         || entry.startsWith(main1 + QStringLiteral("|update sbroj set stfirma="));
 }
 
-// The statements a run sends, from the independent copy of the spec: the
+// The statements a run sends, from the independent copy of the statements: the
 // main pass (with the version query opened after step 1), the schema probe
 // for baza1, the second pass (steps 1 to 46, 48, 47) when `withBaza1`, then
 // the stamp. `acts` tells whether a guarded step finds its guard absent.
@@ -128,9 +128,9 @@ bool isLoopStatement(const QString& entry)
 QStringList expectedStatements(bool withBaza1, const std::function<bool(int step, bool second)>& acts,
                                bool stampChangesTheRow = true)
 {
-    const QList<spec::Step> steps = spec::steps();
+    const QList<expected::Step> steps = expected::steps();
     QStringList out;
-    auto runStep = [&](const spec::Step& s, bool second) {
+    auto runStep = [&](const expected::Step& s, bool second) {
         if (s.kind != QLatin1String("unconditional")) {
             QString guard = s.guardText;
             if (second && s.kind == QLatin1String("probe"))
@@ -141,7 +141,7 @@ QStringList expectedStatements(bool withBaza1, const std::function<bool(int step
             || acts(s.number, second);
         if (!acting)
             return;
-        for (const spec::Action& a : s.actions) {
+        for (const expected::Action& a : s.actions) {
             if (a.loop)
                 continue;
             if (a.main.isEmpty())
@@ -150,7 +150,7 @@ QStringList expectedStatements(bool withBaza1, const std::function<bool(int step
                 out << main1 + QLatin1Char('|') + testing::folded(a.text);
         }
     };
-    for (const spec::Step& s : steps) {
+    for (const expected::Step& s : steps) {
         runStep(s, false);
         if (s.number == 1)
             out << main2 + QStringLiteral("|select ver from ver");
@@ -304,7 +304,7 @@ private slots:
             QVERIFY2(holder, qPrintable(QStringLiteral("no holder ") + name));
             QCOMPARE(testing::folded(holder->text()), testing::folded(text));
         };
-        for (const spec::Step& s : spec::steps()) {
+        for (const expected::Step& s : expected::steps()) {
             if (s.kind != QLatin1String("unconditional")) {
                 check(s.guardMain, s.guardText);
                 QString second = s.guardText;
@@ -312,14 +312,14 @@ private slots:
                     second.replace(QStringLiteral("table_schema='baza'"), QStringLiteral("table_schema='baza1'"));
                 check(s.guardSecond, second);
             }
-            for (const spec::Action& a : s.actions) {
+            for (const expected::Action& a : s.actions) {
                 if (a.main.isEmpty())
                     continue;
                 check(a.main, a.text);
                 check(a.second, a.text);
             }
         }
-        // No holder beyond those the spec names.
+        // No holder beyond those the upgrade names.
         const QStringList names = w.holders().names();
         QSet<QString> actual(names.cbegin(), names.cend());
         actual << QStringLiteral("Baza1Set") << QStringLiteral("ver");
@@ -523,7 +523,7 @@ private slots:
         const Run run = clickContinue();
         QCOMPARE(run.errors, QStringList{QStringLiteral("Table 'multigarancija' already exists.")});
         QVERIFY(!run.closed());
-        QCOMPARE(run.sent.last().left(60), (main1 + QLatin1Char('|') + spec::multigarancija).left(60));
+        QCOMPARE(run.sent.last().left(60), (main1 + QLatin1Char('|') + expected::multigarancija).left(60));
         auto c = testing::connect();
         // The block's table, its row and the column stay; the view is the old one.
         QCOMPARE(testing::rows(*c, QStringLiteral("select rb, broj from baza.garancii")), QStringList{"1|BG-A"});
