@@ -106,10 +106,10 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
 
 // ---- DataGrid
 
-DataGrid::DataGrid(QueryTableModel& model, QList<int> secretColumns, QWidget* parent)
+DataGrid::DataGrid(QueryTableModel& model, QList<int> secretColumns, int indicatorWidth, QWidget* parent)
     : QTableView(parent), confirmDeletion(askToDeleteRow), model_(model)
 {
-    setVerticalHeader(new RowIndicator(11, this));
+    setVerticalHeader(new RowIndicator(indicatorWidth, this));
     setModel(&model_);
     setItemDelegate(new CellDelegate(model_, std::move(secretColumns), this));
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -245,13 +245,17 @@ void DataGrid::keyPressEvent(QKeyEvent* event)
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     switch (event->key()) {
     case Qt::Key_Tab:
-    case Qt::Key_Return: // Enter goes from cell to cell as Tab does
-    case Qt::Key_Enter:
-        moveToCell(!(event->modifiers() & Qt::ShiftModifier));
+    case Qt::Key_Backtab:
+        // Tab goes from cell to cell; Ctrl+Tab leaves the grid.
+        if (ctrl)
+            QAbstractScrollArea::focusNextPrevChild(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+        else
+            moveToCell(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
         event->accept();
         return;
-    case Qt::Key_Backtab:
-        moveToCell(false);
+    case Qt::Key_Return: // Enter goes from cell to cell as Tab does
+    case Qt::Key_Enter:
+        moveToCell(true);
         event->accept();
         return;
     case Qt::Key_Delete:

@@ -56,7 +56,7 @@ private:
 class DataGrid : public QTableView {
     Q_OBJECT
 public:
-    DataGrid(QueryTableModel& model, QList<int> secretColumns, QWidget* parent = nullptr);
+    DataGrid(QueryTableModel& model, QList<int> secretColumns, int indicatorWidth, QWidget* parent = nullptr);
 
     // Asks whether the current row may be deleted; replaceable for tests.
     std::function<bool(QWidget*)> confirmDeletion;

@@ -134,7 +134,7 @@ void PersonsWindow::buildControls()
     connect(saveButton_, &QPushButton::clicked, this, &PersonsWindow::save);
 
     model_ = new QueryTableModel(query_, shown, this);
-    grid_ = new DataGrid(*model_, {passwordColumn}, this);
+    grid_ = new DataGrid(*model_, {passwordColumn}, rowIndicatorWidth, this);
     grid_->setObjectName(QStringLiteral("SMDBGrid1"));
     grid_->setFont(windowFont(13));
     grid_->setGeometry(gridPlace);
@@ -149,7 +149,6 @@ void PersonsWindow::buildControls()
     titles->setHighlightSections(false);
     for (int i = 0; i < personColumns.size(); ++i)
         grid_->setColumnWidth(i, personColumns[i].gridWidth);
-    Q_ASSERT(rows->sizeHint().width() == rowIndicatorWidth);
 
     // Tab order: the six fields, "запиши", the grid, then the two buttons
     // above the fields. Enter goes the same way from field to field and on

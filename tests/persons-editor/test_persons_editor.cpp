@@ -504,6 +504,13 @@ private slots:
         press(Qt::Key_Up);
         QCOMPARE(shown().size(), 2);
         QCOMPARE(grid()->currentIndex(), model()->index(1, 5));
+
+        // Ctrl+Tab leaves the grid, either way.
+        press(Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), button("BitBtn1"));
+        clickCell(0, 0);
+        press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), button("Button1"));
         QCOMPARE(reported(), QStringList());
     }
 
