@@ -193,14 +193,21 @@ void Query::deleteRow()
     requireOpen();
     if (rows_.isEmpty())
         throw Error(emptyDataset, name());
-    Row row = rows_.takeAt(current_);
+    Row& row = rows_[current_];
     mode_ = Mode::Browse;
     if (row.state != RowState::New) {
         // A deleted row is found again by what was stored, not by what was typed.
-        row.values = row.original;
-        row.queued = ++queueCounter_;
-        deleted_.append(std::move(row));
+        Row deleted = row;
+        deleted.values = deleted.original;
+        deleted.queued = ++queueCounter_;
+        deleted_.append(std::move(deleted));
     }
+    dropCurrentRow();
+}
+
+void Query::dropCurrentRow()
+{
+    rows_.removeAt(current_);
     current_ = rows_.isEmpty() ? -1 : std::min(current_, static_cast<int>(rows_.size() - 1));
     eof_ = rows_.isEmpty();
     emit rowsReset();
@@ -238,11 +245,7 @@ void Query::post(bool keepUntouchedNewRow)
             if (!row.queued)
                 row.queued = ++queueCounter_;
         } else {
-            rows_.removeAt(current_);
-            current_ = rows_.isEmpty() ? -1 : std::min(current_, static_cast<int>(rows_.size() - 1));
-            eof_ = rows_.isEmpty();
-            emit rowsReset();
-            emit currentRowChanged(current_);
+            dropCurrentRow();
         }
         return;
     }
@@ -261,11 +264,7 @@ void Query::cancel()
         return;
     if (mode_ == Mode::Insert) {
         mode_ = Mode::Browse;
-        rows_.removeAt(current_);
-        current_ = rows_.isEmpty() ? -1 : std::min(current_, static_cast<int>(rows_.size() - 1));
-        eof_ = rows_.isEmpty();
-        emit rowsReset();
-        emit currentRowChanged(current_);
+        dropCurrentRow();
         return;
     }
     mode_ = Mode::Browse;

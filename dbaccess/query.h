@@ -79,6 +79,7 @@ private:
     void requireOpen() const;
     void post(bool keepUntouchedNewRow);
     void setCurrent(int row);
+    void dropCurrentRow();
     QString tableName() const;
     QString keyCondition(const Row& row) const;
     QString columnLiteral(const Value& value, const Column& column) const;
