@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -253,6 +254,14 @@ private slots:
         QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
         QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
         QCOMPARE(w.font().pixelSize(), 11);
+        // Centred on the desktop (give or take the width of a window frame).
+        QVERIFY(w.screen());
+        const QPoint screenCentre = w.screen()->geometry().center();
+        QVERIFY2(std::abs(w.geometry().center().x() - screenCentre.x()) <= 4
+                     && std::abs(w.geometry().center().y() - screenCentre.y()) <= 4,
+                 qPrintable(QStringLiteral("window at %1,%2, screen centre %3,%4")
+                                .arg(w.geometry().center().x()).arg(w.geometry().center().y())
+                                .arg(screenCentre.x()).arg(screenCentre.y())));
 
         auto* top = w.findChild<QFrame*>(QStringLiteral("LMDSimplePanel1"));
         auto* bottom = w.findChild<QFrame*>(QStringLiteral("LMDSimplePanel2"));
@@ -772,13 +781,26 @@ private slots:
             QVERIFY(failed);
         }
         // The program: message on standard error, exit code 1, no window.
+        // The window is never shown, so its executable swap never runs:
+        // both files of the application folder stay as they were.
+        QTemporaryDir app;
+        for (const auto& [name, bytes] : {std::pair{"tarnelII.exe", "old"}, std::pair{"tarnelII._", "new"}}) {
+            QFile f(app.filePath(QString::fromLatin1(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
         QProcessEnvironment env;
         env.insert(QStringLiteral("TARNEL_DB_PORT"), QStringLiteral("1"));
+        env.insert(QStringLiteral("TARNEL_APP_DIR"), app.path());
         const testing::ProgramRun run = testing::runProgram(QStringLiteral("schema-upgrade"),
                                                             {QStringLiteral("--unattended")}, env);
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.standardError.contains(QStringLiteral("schema-upgrade: ")), qPrintable(run.standardError));
         QVERIFY2(run.standardError.contains(QStringLiteral("connect")), qPrintable(run.standardError));
+        QFile exe(app.filePath(QStringLiteral("tarnelII.exe")));
+        QVERIFY(exe.open(QIODevice::ReadOnly));
+        QCOMPARE(exe.readAll(), QByteArray("old"));
+        QVERIFY(QFile::exists(app.filePath(QStringLiteral("tarnelII._"))));
     }
 
     void unattendedFailureExitsNonZero()
