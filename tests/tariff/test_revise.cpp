@@ -11,7 +11,10 @@
 #include "dbaccess/errorreporter.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest/QtTest>
 
 using fixture::Row;
@@ -372,6 +375,31 @@ private slots:
         QCOMPARE(recorder.statements(), QStringList());
         QTest::keyClick(&d.window(), Qt::Key_Escape);
         QVERIFY(!d.window().isVisible());
+    }
+
+    // The revision's window is the taller one; everything else as in
+    // tariff-remap.
+    void window()
+    {
+        fixture::createTarifi(kBaza, fixture::WithY2022 | fixture::WithY2022_1, {});
+        fixture::Driver d(revise::program());
+        tariff::Window& w = d.window();
+        QCOMPARE(w.windowTitle(), QStringLiteral("ЦАРИНСКА ТАРИФА 2022"));
+        QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(w.size(), QSize(563, 445));
+        QCOMPARE(w.findChild<QLabel*>(QStringLiteral("Label1"))->geometry(), QRect(456, 8, 32, 13));
+        const auto* bar = w.findChild<QProgressBar*>(QStringLiteral("bar"));
+        QCOMPARE(bar->geometry(), QRect(24, 48, 513, 17));
+        QCOMPARE(bar->maximum(), 6979);
+        const auto* close = w.findChild<QPushButton*>(QStringLiteral("closeButton"));
+        QVERIFY(close->isHidden());
+        QVERIFY(w.rect().contains(close->geometry()));
+
+        const fixture::Outcome o = d.run();
+        QVERIFY2(o.completed, qPrintable(o.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(o.label, QStringLiteral("1"));
+        QCOMPARE(o.barMaximum, 6979);
+        QCOMPARE(w.geometry().center(), QGuiApplication::primaryScreen()->geometry().center());
     }
 
     void unattended_data()
