@@ -2,6 +2,7 @@
 
 #include "dbaccess/errorreporter.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -117,7 +118,10 @@ void Window::startOnce()
 
 void Window::perform(void (Run::*handler)())
 {
-    if (db::ErrorReporter::instance().guard([&] { (run_.*handler)(); }))
+    running_ = true;
+    const bool completed = db::ErrorReporter::instance().guard([&] { (run_.*handler)(); });
+    running_ = false;
+    if (completed)
         return;
     failed_ = true;
     closeButton_->show();
@@ -130,8 +134,19 @@ void Window::perform(void (Run::*handler)())
 
 void Window::complete()
 {
+    running_ = false;
     emit runEnded(true);
     close();
+}
+
+void Window::closeEvent(QCloseEvent* event)
+{
+    // The window repaints during the run, so a close request can arrive
+    // then; the run goes on to its end regardless, so the window stays.
+    if (running_)
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
 }
 
 } // namespace tariff

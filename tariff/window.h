@@ -39,6 +39,7 @@ protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void startOnce();
@@ -52,6 +53,7 @@ private:
     Run run_;
     bool started_ = false;
     bool failed_ = false;
+    bool running_ = false;
 };
 
 } // namespace tariff

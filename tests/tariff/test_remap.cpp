@@ -431,6 +431,32 @@ private slots:
         w.close();
     }
 
+    void aCloseRequestDuringTheRunIsRefused()
+    {
+        const QList<Row> rows{row("0306199000", "ракови", "5", "kg", 18)};
+        fixture::createTarifi(QStringLiteral("baza"), fixture::NoMarker, rows);
+        fixture::dropDatabase(QStringLiteral("baza1"));
+        fixture::Driver d(remap::program());
+        tariff::Window& w = d.window();
+        auto* bar = w.findChild<QProgressBar*>(QStringLiteral("bar"));
+        bool refused = false;
+        bool asked = false;
+        // The window repaints during the walk, so a close request (Alt+F4)
+        // is delivered then; the statements would go on behind a vanished window.
+        connect(bar, &QProgressBar::valueChanged, &w, [&](int value) {
+            if (value == 10 && !asked) {
+                asked = true;
+                refused = !w.close();
+            }
+        });
+        const fixture::Outcome o = d.run();
+        QVERIFY(asked);
+        QVERIFY(refused);
+        QVERIFY(o.completed);
+        QCOMPARE(o.barValue, o.barMaximum);
+        QVERIFY(!w.isVisible());
+    }
+
     void unattended()
     {
         const QList<Row> rows{row("0306199000", "ракови", "5", "kg", 18), row("0302924090", "риба", "8", "kg", 18)};
