@@ -114,8 +114,11 @@ DataGrid::DataGrid(QueryTableModel& model, QList<int> secretColumns, int indicat
     setItemDelegate(new CellDelegate(model_, std::move(secretColumns), this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
+    // A click on the current cell opens its editor at once (mouseReleaseEvent):
+    // the view's own delayed opening would let the keys typed meanwhile
+    // go to a search that moves to another row.
     setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked
-                    | QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+                    | QAbstractItemView::EditKeyPressed);
     setTabKeyNavigation(true);
     setShowGrid(true);
     setWordWrap(false);
@@ -191,9 +194,24 @@ void DataGrid::mousePressEvent(QMouseEvent* event)
     // A new row is always the last one, so dropping it on the way leaves the
     // row under the mouse where it was.
     const QModelIndex at = indexAt(event->position().toPoint());
+    editOnRelease_ = event->button() == Qt::LeftButton && at.isValid() && at == currentIndex();
     if (at.isValid() && at.row() != query().currentRow() && !goToRow(at.row()))
         return;
     QTableView::mousePressEvent(event);
+}
+
+void DataGrid::mouseReleaseEvent(QMouseEvent* event)
+{
+    QTableView::mouseReleaseEvent(event);
+    const bool clickedCurrentCell = editOnRelease_ && indexAt(event->position().toPoint()) == currentIndex();
+    editOnRelease_ = false;
+    if (clickedCurrentCell && state() != EditingState)
+        edit(currentIndex());
+}
+
+void DataGrid::keyboardSearch(const QString&)
+{
+    // Typing never moves to another row: it edits the current cell or does nothing.
 }
 
 QModelIndex DataGrid::nextRow(int column)

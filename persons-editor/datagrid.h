@@ -73,7 +73,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void keyboardSearch(const QString& search) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
@@ -94,6 +96,7 @@ private:
 
     QueryTableModel& model_;
     bool following_ = false;
+    bool editOnRelease_ = false;
     QAction* append_;
     QAction* delete_;
     QAction* post_;

@@ -514,6 +514,79 @@ private slots:
         QCOMPARE(reported(), QStringList());
     }
 
+    void typingRightAfterAClickOnTheCurrentCellEditsThatCell_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QStringList>("rows");
+        // "Г" is also how the other person's name begins: typing must not go looking for it.
+        QTest::newRow("a stored person") << 0 << QStringList{"Гоце|Петровска|1503985455012|marija|mp1503|оператор",
+                                                             "Горан|Стојановски|2207979450031|goran|gs2207|шпедитер"};
+        QTest::newRow("the new row") << 2 << QStringList{"Марија|Петровска|1503985455012|marija|mp1503|оператор",
+                                                         "Горан|Стојановски|2207979450031|goran|gs2207|шпедитер",
+                                                         "Гоце|||||"};
+    }
+    void typingRightAfterAClickOnTheCurrentCellEditsThatCell()
+    {
+        QFETCH(int, row);
+        QFETCH(QStringList, rows);
+        makeTable(twoPersons);
+        openWindow();
+        if (row != query().currentRow()) {
+            clickCell(row, 1);
+            press(Qt::Key_Backtab);
+        }
+        QCOMPARE(grid()->currentIndex(), model()->index(row, 0));
+        clickCell(row, 0); // the current cell, and no pause before the keys
+        typeKeys("Гоце");
+        press(Qt::Key_Return);
+        QCOMPARE(shown(), rows);
+        clickButton("Button1");
+        QCOMPARE(reported(), QStringList());
+        QCOMPARE(stored("ime"), row == 0 ? (QStringList{"Гоце", "Горан"}) : (QStringList{"Марија", "Горан", "Гоце"}));
+    }
+
+    void typedTextIsWrittenBeforeAButtonActs_data()
+    {
+        QTest::addColumn<bool>("inGrid");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("stored");
+        const QStringList changed{"Марија|Нова", "Горан|Стојановски"};
+        const QStringList added{"Марија|Петровска", "Горан|Стојановски", "NULL|Нова"};
+        QTest::newRow("field of a person, запиши") << false << 0 << "Button1" << changed;
+        QTest::newRow("field of a person, нов корисник") << false << 0 << "BitBtn1" << changed;
+        QTest::newRow("field of the new row, нов корисник") << false << 2 << "BitBtn1" << added;
+        QTest::newRow("open cell of a person, запиши") << true << 0 << "Button1" << changed;
+        QTest::newRow("open cell of a person, нов корисник") << true << 0 << "BitBtn1" << changed;
+        QTest::newRow("open cell of the new row, запиши") << true << 2 << "Button1" << added;
+        QTest::newRow("open cell of the new row, нов корисник") << true << 2 << "BitBtn1" << added;
+    }
+    void typedTextIsWrittenBeforeAButtonActs()
+    {
+        QFETCH(bool, inGrid);
+        QFETCH(int, row);
+        QFETCH(QString, button);
+        QFETCH(QStringList, stored);
+        makeTable(twoPersons);
+        openWindow();
+        if (inGrid || row != query().currentRow()) // the fields start on the new row
+            clickCell(row, 1);
+        if (inGrid) {
+            typeKeys("Нова"); // the cell's editor stays open
+            QVERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+        } else {
+            retype(Prezime, "Нова");
+        }
+        clickButton(qPrintable(button));
+        if (button != "Button1")
+            clickButton("Button1");
+        QCOMPARE(reported(), QStringList());
+        // What "нов корисник" started last is stored too, as a row of defaults.
+        if (button != "Button1")
+            stored << "NULL|NULL";
+        QCOMPARE(this->stored("ime, prezime"), stored);
+    }
+
     void gridDeletesOnlyAfterTheQuestion_data()
     {
         QTest::addColumn<bool>("fromMenu");
