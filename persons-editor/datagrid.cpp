@@ -189,8 +189,20 @@ void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& pre
     }, Qt::QueuedConnection);
 }
 
+bool DataGrid::keepsFocus() const
+{
+    // The click gave the focus to the grid first, unless the control that
+    // had it refused to let go (a field holding a value its column cannot
+    // take); the click then does nothing here.
+    const QWidget* focus = window()->focusWidget();
+    return focus == this || isAncestorOf(focus);
+}
+
 void DataGrid::mousePressEvent(QMouseEvent* event)
 {
+    editOnRelease_ = false;
+    if (!keepsFocus())
+        return;
     // A new row is always the last one, so dropping it on the way leaves the
     // row under the mouse where it was.
     const QModelIndex at = indexAt(event->position().toPoint());
@@ -326,6 +338,8 @@ void DataGrid::focusLeft(QWidget* old, QWidget* now)
 
 void DataGrid::contextMenuEvent(QContextMenuEvent* event)
 {
+    if (event->reason() == QContextMenuEvent::Mouse && !keepsFocus())
+        return;
     const bool open = query().isOpen();
     append_->setEnabled(open);
     delete_->setEnabled(open && query().rowCount() > 0);

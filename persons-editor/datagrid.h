@@ -88,6 +88,7 @@ private:
     QModelIndex nextRow(int column);
     void moveToCell(bool forward);
     void focusLeft(QWidget* old, QWidget* now);
+    bool keepsFocus() const;
     void run(const std::function<void()>& work);
     QAction* makeAction(const char* name, const QString& text, void (DataGrid::*handler)());
     void appendRow();

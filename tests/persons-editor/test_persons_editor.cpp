@@ -448,6 +448,38 @@ private slots:
         QCOMPARE(stored("mb"), QStringList{"1503985455012"});
     }
 
+    void aRefusedValueHoldsTheFocusAgainstAClickIntoTheGrid_data()
+    {
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::newRow("left click on another person") << Qt::LeftButton;
+        QTest::newRow("right click on another person") << Qt::RightButton;
+    }
+    void aRefusedValueHoldsTheFocusAgainstAClickIntoTheGrid()
+    {
+        QFETCH(Qt::MouseButton, button);
+        makeTable(twoPersons, {.mb = QStringLiteral("mb bigint DEFAULT NULL")});
+        openWindow();
+        clickCell(0, 0);
+        retype(Mb, "1-2");
+        QTest::mouseClick(grid()->viewport(), button, {}, grid()->visualRect(model()->index(1, 0)).center());
+
+        QCOMPARE(reported(), QStringList{"'1-2' is not a valid integer value for field 'mb'"});
+        // The click did not happen: same person, the typing still there.
+        QCOMPARE(QApplication::focusWidget(), field(Mb));
+        QCOMPARE(query().currentRow(), 0);
+        QCOMPARE(field(Ime)->text(), "Марија");
+        QCOMPARE(field(Mb)->text(), "1-2");
+        QCOMPARE(field(Mb)->selectedText(), "1-2");
+
+        press(Qt::Key_Escape);
+        QCOMPARE(field(Mb)->text(), "1503985455012");
+        clickCell(1, 0);
+        QCOMPARE(field(Ime)->text(), "Горан");
+        clickButton("Button1");
+        QCOMPARE(reported().size(), 1);
+        QCOMPARE(changesSent(), QStringList());
+    }
+
     void leavingTheGridWithoutTypingDropsTheNewRow_data()
     {
         QTest::addColumn<int>("clickedRow");
