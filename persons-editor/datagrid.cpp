@@ -107,11 +107,11 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
 // ---- DataGrid
 
 DataGrid::DataGrid(QueryTableModel& model, QList<int> secretColumns, int indicatorWidth, QWidget* parent)
-    : QTableView(parent), confirmDeletion(askToDeleteRow), model_(model)
+    : QTableView(parent), confirmDeletion(askToDeleteRow), model_(model), secretColumns_(std::move(secretColumns))
 {
     setVerticalHeader(new RowIndicator(indicatorWidth, this));
     setModel(&model_);
-    setItemDelegate(new CellDelegate(model_, std::move(secretColumns), this));
+    setItemDelegate(new CellDelegate(model_, secretColumns_, this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     // A click on the current cell opens its editor at once (mouseReleaseEvent):
@@ -273,6 +273,10 @@ QModelIndex DataGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
 void DataGrid::keyPressEvent(QKeyEvent* event)
 {
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    if (event->matches(QKeySequence::Copy) && secretColumns_.contains(currentIndex().column())) {
+        event->accept(); // a secret is not copied out in the clear either
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:

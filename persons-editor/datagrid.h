@@ -96,6 +96,7 @@ private:
     void cancelRow();
 
     QueryTableModel& model_;
+    QList<int> secretColumns_;
     bool following_ = false;
     bool editOnRelease_ = false;
     QAction* append_;

@@ -11,6 +11,7 @@
 #include "support/testserver.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -676,6 +677,16 @@ private slots:
         QCOMPARE(cellImage(4), passwordBefore);
         QCOMPARE(fieldImage(), fieldBefore);
         QVERIFY(cellImage(3) != userBefore); // the same way, a shown column does change
+
+        // Nor copied out of the grid in the clear; other cells copy as usual.
+        QApplication::clipboard()->clear();
+        clickCell(1, 4);
+        press(Qt::Key_C, Qt::ControlModifier);
+        press(Qt::Key_Insert, Qt::ControlModifier);
+        QVERIFY(!QApplication::clipboard()->text().contains("zq9876"));
+        clickCell(1, 3);
+        press(Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), "zqcdef");
 
         // Typed into the grid in password mode as well.
         clickCell(1, 4);
