@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <cstdio>
 
 namespace db {
@@ -41,9 +42,13 @@ void ErrorReporter::report(const QString& text)
     reported_.append(shown);
     switch (mode_) {
     case Mode::Dialog: {
-        QMessageBox box(QMessageBox::Critical, programName_, shown, QMessageBox::Ok,
-                        QApplication::activeWindow());
+        const QPointer<QWidget> window = QApplication::activeWindow();
+        QMessageBox box(QMessageBox::Critical, programName_, shown, QMessageBox::Ok, window);
         box.exec();
+        // Without a window manager nobody hands the keyboard back to the
+        // window once the box has closed; the next keys would be lost.
+        if (window && window->isVisible() && !window->isActiveWindow())
+            window->activateWindow();
         break;
     }
     case Mode::Unattended:

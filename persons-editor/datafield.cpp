@@ -48,7 +48,7 @@ void DataField::beginEdit()
     // which shows that row's empty value here; the typing stays.
     const QString typed = text();
     const int cursor = cursorPosition();
-    runHandler(this, [&] { query_.editRow(); });
+    runHandler([&] { query_.editRow(); });
     if (text() != typed) {
         const QSignalBlocker quiet(this);
         setText(typed);
@@ -94,7 +94,7 @@ void DataField::focusOutEvent(QFocusEvent* event)
         return;
     if (!modified_)
         return;
-    if (!runHandler(this, [this] { updateRecord(); })) {
+    if (!runHandler([this] { updateRecord(); })) {
         setFocus(Qt::OtherFocusReason);
         selectAll();
     }

@@ -149,7 +149,7 @@ QAction* DataGrid::makeAction(const char* name, const QString& text, void (DataG
 
 void DataGrid::run(const std::function<void()>& work)
 {
-    runHandler(this, work);
+    runHandler(work);
 }
 
 void DataGrid::followQuery()

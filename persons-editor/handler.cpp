@@ -2,8 +2,6 @@
 
 #include "dbaccess/errorreporter.h"
 
-#include <QApplication>
-#include <QPointer>
 #include <QWidget>
 
 namespace persons {
@@ -14,13 +12,9 @@ void reclaimActivation(QWidget* window)
         window->activateWindow();
 }
 
-bool runHandler(QWidget* widget, const std::function<void()>& work)
+bool runHandler(const std::function<void()>& work)
 {
-    const QPointer<QWidget> window = widget ? widget->window() : QApplication::activeWindow();
-    if (db::ErrorReporter::instance().guard(work))
-        return true;
-    reclaimActivation(window);
-    return false;
+    return db::ErrorReporter::instance().guard(work);
 }
 
 } // namespace persons

@@ -186,7 +186,7 @@ bool PersonsWindow::event(QEvent* event)
 void PersonsWindow::formActivate()
 {
     fields_.first()->setFocus(Qt::ActiveWindowFocusReason);
-    runHandler(this, [this] {
+    runHandler([this] {
         // The very values the connection was made with: the session stays.
         connection_.setCredentials(settings_.user, settings_.password);
         query_.open();
@@ -203,7 +203,7 @@ void PersonsWindow::updateRecord()
 
 void PersonsWindow::newPerson()
 {
-    runHandler(this, [this] {
+    runHandler([this] {
         updateRecord();
         query_.appendRow();
         fields_.first()->setFocus(Qt::OtherFocusReason);
@@ -212,7 +212,7 @@ void PersonsWindow::newPerson()
 
 void PersonsWindow::deletePerson()
 {
-    runHandler(this, [this] {
+    runHandler([this] {
         // A new row goes with whatever was typed into it.
         if (!query_.isPendingNewRow(query_.currentRow()))
             updateRecord();
@@ -222,7 +222,7 @@ void PersonsWindow::deletePerson()
 
 bool PersonsWindow::save()
 {
-    const bool saved = runHandler(this, [this] {
+    const bool saved = runHandler([this] {
         updateRecord();
         query_.applyUpdates();
         query_.reopen();
@@ -237,7 +237,7 @@ bool PersonsWindow::save()
 void PersonsWindow::closeEvent(QCloseEvent* event)
 {
     event->ignore();
-    if (!runHandler(this, [this] { updateRecord(); }))
+    if (!runHandler([this] { updateRecord(); }))
         return;
     if (query_.hasUnappliedChanges()) {
         switch (askToSave(this)) {

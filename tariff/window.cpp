@@ -125,9 +125,6 @@ void Window::perform(void (Run::*handler)())
         return;
     failed_ = true;
     closeButton_->show();
-    // Takes the keyboard back from the closed message box, so Esc reaches
-    // the window even where no window manager hands the focus back.
-    activateWindow();
     closeButton_->setFocus();
     emit runEnded(false);
 }
