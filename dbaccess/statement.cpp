@@ -74,11 +74,6 @@ void Statement::bind(int position, const Value& value)
     parameters_[position].value = value;
 }
 
-const Value& Statement::parameter(int position) const
-{
-    return parameters_.at(position).value;
-}
-
 QString Statement::literal(const Parameter& p) const
 {
     const Value& v = p.value;

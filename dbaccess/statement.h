@@ -28,7 +28,6 @@ public:
     QStringList parameterNames() const;
     void setParameterType(const QString& name, ParameterType type);
     void bind(int position, const Value& value);
-    const Value& parameter(int position) const;
 
     // The text as it is sent: every marker replaced by its value's literal.
     QString renderedText() const;
