@@ -2,9 +2,7 @@
 
 #include "dbaccess/error.h"
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QPointer>
+#include <QCoreApplication>
 #include <cstdio>
 
 namespace db {
@@ -36,24 +34,25 @@ void ErrorReporter::reportException(const std::exception& e)
         report(QString::fromLocal8Bit(e.what()));
 }
 
+void ErrorReporter::printLine(const QString& text) const
+{
+    std::fprintf(stderr, "%s: %s\n", qPrintable(programName_), text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
 void ErrorReporter::report(const QString& text)
 {
     const QString shown = shownText(text);
     reported_.append(shown);
     switch (mode_) {
-    case Mode::Dialog: {
-        const QPointer<QWidget> window = QApplication::activeWindow();
-        QMessageBox box(QMessageBox::Critical, programName_, shown, QMessageBox::Ok, window);
-        box.exec();
-        // Without a window manager nobody hands the keyboard back to the
-        // window once the box has closed; the next keys would be lost.
-        if (window && window->isVisible() && !window->isActiveWindow())
-            window->activateWindow();
+    case Mode::Dialog:
+        if (dialog_)
+            dialog_(programName_, shown);
+        else
+            printLine(shown);
         break;
-    }
     case Mode::Unattended:
-        std::fprintf(stderr, "%s: %s\n", qPrintable(programName_), shown.toLocal8Bit().constData());
-        std::fflush(stderr);
+        printLine(shown);
         QCoreApplication::exit(1);
         break;
     case Mode::Collect:

@@ -12,12 +12,17 @@ namespace db {
 class ErrorReporter {
 public:
     enum class Mode {
-        Dialog,     // a message box with an error icon, titled with the program's name
+        Dialog,     // shown by the dialog set with setDialog() (a message box)
         Unattended, // standard error, then the program ends with exit code 1
         Collect,    // kept for inspection (tests)
     };
 
     static ErrorReporter& instance();
+
+    // Shows one error to the user in Mode::Dialog; the windows supply it.
+    // Without one, the error goes to standard error and the program goes on.
+    using Dialog = std::function<void(const QString& programName, const QString& text)>;
+    void setDialog(Dialog dialog) { dialog_ = std::move(dialog); }
 
     void configure(const QString& programName, Mode mode);
     Mode mode() const { return mode_; }
@@ -46,9 +51,11 @@ public:
 
 private:
     void reportException(const std::exception& e);
+    void printLine(const QString& text) const;
 
     QString programName_;
     Mode mode_ = Mode::Dialog;
+    Dialog dialog_;
     QStringList reported_;
 };
 

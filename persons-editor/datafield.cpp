@@ -1,7 +1,7 @@
 #include "persons-editor/datafield.h"
 
+#include "dbaccess/errorreporter.h"
 #include "persons-editor/fieldtext.h"
-#include "persons-editor/handler.h"
 
 #include <QKeyEvent>
 #include <QSignalBlocker>
@@ -48,7 +48,7 @@ void DataField::beginEdit()
     // which shows that row's empty value here; the typing stays.
     const QString typed = text();
     const int cursor = cursorPosition();
-    runHandler([&] { query_.editRow(); });
+    db::ErrorReporter::instance().guard([&] { query_.editRow(); });
     if (text() != typed) {
         const QSignalBlocker quiet(this);
         setText(typed);
@@ -94,7 +94,7 @@ void DataField::focusOutEvent(QFocusEvent* event)
         return;
     if (!modified_)
         return;
-    if (!runHandler([this] { updateRecord(); })) {
+    if (!db::ErrorReporter::instance().guard([this] { updateRecord(); })) {
         setFocus(Qt::OtherFocusReason);
         selectAll();
     }

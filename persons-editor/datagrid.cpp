@@ -1,7 +1,7 @@
 #include "persons-editor/datagrid.h"
 
+#include "dbaccess/errorreporter.h"
 #include "persons-editor/fieldtext.h"
-#include "persons-editor/handler.h"
 #include "persons-editor/prompts.h"
 
 #include <QAction>
@@ -147,11 +147,6 @@ QAction* DataGrid::makeAction(const char* name, const QString& text, void (DataG
     return action;
 }
 
-void DataGrid::run(const std::function<void()>& work)
-{
-    runHandler(work);
-}
-
 void DataGrid::followQuery()
 {
     following_ = true;
@@ -167,7 +162,7 @@ void DataGrid::followQuery()
 bool DataGrid::goToRow(int row)
 {
     bool moved = false;
-    run([&] {
+    db::ErrorReporter::instance().guard([&] {
         query().moveTo(row);
         moved = true;
     });
@@ -237,7 +232,7 @@ QModelIndex DataGrid::nextRow(int column)
     if (row + 1 < query().rowCount())
         goToRow(row + 1);
     else
-        run([this] { query().appendRow(); });
+        db::ErrorReporter::instance().guard([this] { query().appendRow(); });
     return model_.index(query().currentRow(), column);
 }
 
@@ -337,7 +332,7 @@ void DataGrid::focusLeft(QWidget* old, QWidget* now)
     if (!old || !now || !inGrid(old) || inGrid(now) || now->window() != window())
         return;
     if (query().isOpen() && query().isPendingNewRowUntouched())
-        run([this] { query().cancel(); });
+        db::ErrorReporter::instance().guard([this] { query().cancel(); });
 }
 
 void DataGrid::contextMenuEvent(QContextMenuEvent* event)
@@ -364,7 +359,7 @@ void DataGrid::deleteCurrentRow()
         return;
     if (!confirmDeletion(this))
         return;
-    run([this] { query().deleteRow(); });
+    db::ErrorReporter::instance().guard([this] { query().deleteRow(); });
 }
 
 void DataGrid::submitEditor()
@@ -378,17 +373,17 @@ void DataGrid::submitEditor()
 
 void DataGrid::appendRow()
 {
-    run([this] { query().appendRow(); });
+    db::ErrorReporter::instance().guard([this] { query().appendRow(); });
 }
 
 void DataGrid::postRow()
 {
-    run([this] { query().settle(); });
+    db::ErrorReporter::instance().guard([this] { query().settle(); });
 }
 
 void DataGrid::cancelRow()
 {
-    run([this] { query().cancel(); });
+    db::ErrorReporter::instance().guard([this] { query().cancel(); });
 }
 
 } // namespace persons

@@ -89,7 +89,6 @@ private:
     void moveToCell(bool forward);
     void focusLeft(QWidget* old, QWidget* now);
     bool keepsFocus() const;
-    void run(const std::function<void()>& work);
     QAction* makeAction(const char* name, const QString& text, void (DataGrid::*handler)());
     void appendRow();
     void postRow();

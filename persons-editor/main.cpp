@@ -1,6 +1,6 @@
 #include "dbaccess/errorreporter.h"
-#include "dbaccess/program.h"
 #include "dbaccess/settings.h"
+#include "desktop/programstart.h"
 #include "persons-editor/personswindow.h"
 
 #include <QApplication>
@@ -8,7 +8,7 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    db::ProgramStart start(QStringLiteral("persons-editor"), app.arguments());
+    desktop::ProgramStart start(QStringLiteral("persons-editor"), app.arguments());
     db::ConnectionSettings settings;
     if (!db::ErrorReporter::instance().guard([&] { settings = db::Settings::connection(QStringLiteral("baza")); }))
         return 1;

@@ -1,8 +1,8 @@
 #include "persons-editor/personswindow.h"
 
+#include "dbaccess/errorreporter.h"
 #include "persons-editor/datafield.h"
 #include "persons-editor/datagrid.h"
-#include "persons-editor/handler.h"
 #include "persons-editor/prompts.h"
 #include "persons-editor/querytablemodel.h"
 
@@ -186,7 +186,7 @@ bool PersonsWindow::event(QEvent* event)
 void PersonsWindow::formActivate()
 {
     fields_.first()->setFocus(Qt::ActiveWindowFocusReason);
-    runHandler([this] {
+    db::ErrorReporter::instance().guard([this] {
         // The very values the connection was made with: the session stays.
         connection_.setCredentials(settings_.user, settings_.password);
         query_.open();
@@ -203,7 +203,7 @@ void PersonsWindow::updateRecord()
 
 void PersonsWindow::newPerson()
 {
-    runHandler([this] {
+    db::ErrorReporter::instance().guard([this] {
         updateRecord();
         query_.appendRow();
         fields_.first()->setFocus(Qt::OtherFocusReason);
@@ -212,7 +212,7 @@ void PersonsWindow::newPerson()
 
 void PersonsWindow::deletePerson()
 {
-    runHandler([this] {
+    db::ErrorReporter::instance().guard([this] {
         // A new row goes with whatever was typed into it.
         if (!query_.isPendingNewRow(query_.currentRow()))
             updateRecord();
@@ -222,7 +222,7 @@ void PersonsWindow::deletePerson()
 
 bool PersonsWindow::save()
 {
-    const bool saved = runHandler([this] {
+    const bool saved = db::ErrorReporter::instance().guard([this] {
         updateRecord();
         query_.applyUpdates();
         query_.reopen();
@@ -237,7 +237,7 @@ bool PersonsWindow::save()
 void PersonsWindow::closeEvent(QCloseEvent* event)
 {
     event->ignore();
-    if (!runHandler([this] { updateRecord(); }))
+    if (!db::ErrorReporter::instance().guard([this] { updateRecord(); }))
         return;
     if (query_.hasUnappliedChanges()) {
         switch (askToSave(this)) {

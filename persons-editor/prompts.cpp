@@ -1,7 +1,7 @@
 #include "persons-editor/prompts.h"
 
 #include "dbaccess/errorreporter.h"
-#include "persons-editor/handler.h"
+#include "desktop/messagebox.h"
 
 #include <QPushButton>
 
@@ -17,9 +17,7 @@ QMessageBox::StandardButton ask(QWidget* parent, const QString& text,
     for (const auto& [button, caption] : buttons)
         box.addButton(button)->setText(caption);
     box.setDefaultButton(defaultButton);
-    const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
-    reclaimActivation(parent ? parent->window() : nullptr);
-    return answer;
+    return static_cast<QMessageBox::StandardButton>(desktop::execMessageBox(box));
 }
 
 } // namespace

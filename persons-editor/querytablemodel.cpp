@@ -1,7 +1,7 @@
 #include "persons-editor/querytablemodel.h"
 
+#include "dbaccess/errorreporter.h"
 #include "persons-editor/fieldtext.h"
-#include "persons-editor/handler.h"
 
 namespace persons {
 
@@ -80,7 +80,7 @@ bool QueryTableModel::setData(const QModelIndex& index, const QVariant& value, i
     const QString text = value.toString();
     if (text == data(index, Qt::EditRole).toString())
         return true; // an editor closed without a change changes nothing
-    return runHandler([&] {
+    return db::ErrorReporter::instance().guard([&] {
         const int c = resultColumn(index.column());
         if (c < 0) // the result has no such column: the query reports it
             query_.setField(columns_[index.column()].field, {});

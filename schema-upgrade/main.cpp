@@ -3,7 +3,7 @@
 // pressed as soon as the window is shown, an error goes to standard error
 // with exit code 1, and the program exits 0 after the version stamp.
 #include "dbaccess/errorreporter.h"
-#include "dbaccess/program.h"
+#include "desktop/programstart.h"
 #include "schema-upgrade/upgradewindow.h"
 
 #include <QApplication>
@@ -14,7 +14,7 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    db::ProgramStart start(QStringLiteral("schema-upgrade"), app.arguments());
+    desktop::ProgramStart start(QStringLiteral("schema-upgrade"), app.arguments());
 
     // The window is created with its components; MyConnection1 connects.
     // A failure ends the program with exit code 1 before the window is shown.

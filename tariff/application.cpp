@@ -2,7 +2,8 @@
 
 #include "tariff/window.h"
 
-#include "dbaccess/program.h"
+#include "dbaccess/errorreporter.h"
+#include "desktop/programstart.h"
 
 #include <QApplication>
 
@@ -11,7 +12,7 @@ namespace tariff {
 int runApplication(int argc, char* argv[], const Program& program)
 {
     QApplication app(argc, argv);
-    db::ProgramStart start(program.name, app.arguments());
+    desktop::ProgramStart start(program.name, app.arguments());
     Window window(program);
     if (program.connectsWithWindow
         && !db::ErrorReporter::instance().guard([&] { window.run().connect(); }))
