@@ -23,7 +23,7 @@ QString upperAscii(const QString& text)
     return out;
 }
 
-void normaliseFirmNames(db::Query& stranski, db::Query& firmi, db::Command& alterS)
+void normaliseFirmNames(db::Query& stranski, db::Query& firmi, db::Command& alterS, db::Executor& executor)
 {
     while (!stranski.atEnd()) {
         firmi.close();
@@ -38,14 +38,14 @@ void normaliseFirmNames(db::Query& stranski, db::Query& firmi, db::Command& alte
                 const QString full = upperAscii(firmi.field(QStringLiteral("ime")).toText());
                 alterS.bind(0, db::Value::text(full));
                 alterS.bind(1, stored);
-                alterS.execute();
+                executor.execute(alterS);
             }
         }
         stranski.next();
     }
 }
 
-void seedGuarantee(db::Query& korisnik, db::Query& insert)
+void seedGuarantee(db::Query& korisnik, db::Query& insert, db::Executor& executor)
 {
     korisnik.reopen();
     insert.open();
@@ -57,7 +57,7 @@ void seedGuarantee(db::Query& korisnik, db::Query& insert)
     insert.setField(QStringLiteral("vazido"), korisnik.field(QStringLiteral("vazido")));
     insert.setField(QStringLiteral("iznos"), korisnik.field(QStringLiteral("garancija")));
     insert.setField(QStringLiteral("procent"), korisnik.field(QStringLiteral("procent")));
-    insert.applyUpdates();
+    executor.applyUpdates(insert);
 }
 
 } // namespace upgrade

@@ -2,6 +2,7 @@
 
 // The two data steps that are more than one statement.
 
+#include "dbaccess/executor.h"
 #include "dbaccess/query.h"
 #include "dbaccess/statement.h"
 
@@ -19,11 +20,11 @@ QString upperAscii(const QString& text);
 // Step 18: for each row of `stranski` (already open), the first `stfirmi`
 // name that begins with the stored name, upper-cased, replaces it on every
 // import document. An empty stored name takes no part.
-void normaliseFirmNames(db::Query& stranski, db::Query& firmi, db::Command& alterS);
+void normaliseFirmNames(db::Query& stranski, db::Query& firmi, db::Command& alterS, db::Executor& executor);
 
 // Guarantees block, 8.3 to 8.6: reopen `korisnik`, open `insert` (the new,
 // empty garancii) and append one row from the first korisnik row (NULLs when
 // there is none), then apply the updates.
-void seedGuarantee(db::Query& korisnik, db::Query& insert);
+void seedGuarantee(db::Query& korisnik, db::Query& insert, db::Executor& executor);
 
 } // namespace upgrade

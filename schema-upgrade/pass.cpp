@@ -4,21 +4,18 @@
 
 namespace upgrade {
 
-PassRunner::PassRunner(Holders& holders, std::function<void()> betweenSteps)
-    : holders_(holders), betweenSteps_(std::move(betweenSteps))
+PassRunner::PassRunner(Holders& holders, PassObserver& observer, db::Executor& executor)
+    : holders_(holders), observer_(observer), executor_(executor)
 {
 }
 
 void PassRunner::run(const Pass& pass, const QList<int>& steps)
 {
-    for (const int number : steps) {
-        runStep(step(number), pass);
-        if (betweenSteps_)
-            betweenSteps_();
-    }
+    for (const int number : steps)
+        observer_.stepDone(number, runStep(step(number), pass));
 }
 
-void PassRunner::runStep(const Step& step, const Pass& pass)
+StepOutcome PassRunner::runStep(const Step& step, const Pass& pass)
 {
     if (step.kind != StepKind::Unconditional) {
         // Probes and row checks are read once, before the first action;
@@ -26,10 +23,11 @@ void PassRunner::runStep(const Step& step, const Pass& pass)
         db::Query& guard = holders_.query(holderName(step.guard.holder, pass));
         guard.reopen();
         if (step.kind != StepKind::Loop && guard.rowCount() > 0)
-            return;
+            return StepOutcome::InPlace;
     }
     for (const Action& action : step.actions)
         runAction(step, action, pass);
+    return StepOutcome::Acted;
 }
 
 void PassRunner::runAction(const Step& step, const Action& action, const Pass& pass)
@@ -37,15 +35,15 @@ void PassRunner::runAction(const Step& step, const Action& action, const Pass& p
     const QString first = holderName(action.first.holder, pass);
     switch (action.kind) {
     case ActionKind::Execute:
-        holders_.command(first).execute();
+        executor_.execute(holders_.command(first));
         return;
     case ActionKind::SeedGuarantee:
-        seedGuarantee(holders_.query(first), holders_.query(holderName(action.second.holder, pass)));
+        seedGuarantee(holders_.query(first), holders_.query(holderName(action.second.holder, pass)), executor_);
         return;
     case ActionKind::NormaliseFirmNames:
         // The loop walks the rows of the step's source query (qStranski).
-        normaliseFirmNames(holders_.query(holderName(step.guard.holder, pass)),
-                           holders_.query(first), holders_.command(holderName(action.second.holder, pass)));
+        normaliseFirmNames(holders_.query(holderName(step.guard.holder, pass)), holders_.query(first),
+                           holders_.command(holderName(action.second.holder, pass)), executor_);
         return;
     }
 }

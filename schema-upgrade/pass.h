@@ -5,26 +5,52 @@
 #include "schema-upgrade/holders.h"
 #include "schema-upgrade/steplist.h"
 
-#include <functional>
+#include "dbaccess/error.h"
+#include "dbaccess/executor.h"
 
 namespace upgrade {
 
+// What a step did in its pass.
+enum class StepOutcome {
+    Acted,    // its actions ran (always, for an unconditional step)
+    InPlace,  // its guard found its effect already there; nothing sent but the guard
+};
+
+// What an upgrade run reports as it goes, between two statements: a window
+// repaints, an unattended start can sum up, a test can record. Every method
+// does nothing unless overridden.
+class PassObserver {
+public:
+    virtual ~PassObserver() = default;
+
+    // A pass over `pass.schema` begins; it has `steps` steps.
+    virtual void passStarted(const Pass& pass, int steps) { Q_UNUSED(pass) Q_UNUSED(steps) }
+    // Step `number` of the current pass is done.
+    virtual void stepDone(int number, StepOutcome outcome) { Q_UNUSED(number) Q_UNUSED(outcome) }
+    // Every pass is done and the version is stamped.
+    virtual void finished() {}
+    // The run stopped at `error`; it propagates to the caller after this.
+    virtual void failed(const db::Error& error) { Q_UNUSED(error) }
+};
+
 class PassRunner {
 public:
-    // `betweenSteps` runs after every step (the window repaints there).
-    PassRunner(Holders& holders, std::function<void()> betweenSteps = {});
+    // Every statement that changes the database goes through `executor`.
+    PassRunner(Holders& holders, PassObserver& observer, db::Executor& executor = db::Executor::direct());
 
     // Runs the given steps of the pass, in the order given, on the
-    // connection whose current database is already the pass's database.
-    // The first error ends the run and propagates.
+    // connection whose current database is already the pass's database,
+    // reporting each step to the observer. The first error ends the run and
+    // propagates.
     void run(const Pass& pass, const QList<int>& steps);
-    void runStep(const Step& step, const Pass& pass);
+    StepOutcome runStep(const Step& step, const Pass& pass);
 
 private:
     void runAction(const Step& step, const Action& action, const Pass& pass);
 
     Holders& holders_;
-    std::function<void()> betweenSteps_;
+    PassObserver& observer_;
+    db::Executor& executor_;
 };
 
 } // namespace upgrade

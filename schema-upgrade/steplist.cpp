@@ -9,44 +9,44 @@ namespace upgrade {
 namespace {
 
 // Builders that make each row of the table read like a row of the upgrade's step list.
-Action exec(Holder holder, const char* text)
+Action exec(HolderName holder, const char* text)
 {
     return {ActionKind::Execute, {holder, text}, {}};
 }
 
-Step unconditional(int number, Holder holder, const char* text)
+Step unconditional(int number, HolderName holder, const char* text)
 {
     return {number, StepKind::Unconditional, {}, nullptr, nullptr, {exec(holder, text)}};
 }
 
-Step columnProbe(int number, Holder probe, const char* table, const char* column, std::vector<Action> actions)
+Step columnProbe(int number, HolderName probe, const char* table, const char* column, std::vector<Action> actions)
 {
     return {number, StepKind::ColumnProbe, {probe}, table, column, std::move(actions)};
 }
 
-Step tableProbe(int number, Holder probe, const char* table, std::vector<Action> actions)
+Step tableProbe(int number, HolderName probe, const char* table, std::vector<Action> actions)
 {
     return {number, StepKind::TableProbe, {probe}, table, nullptr, std::move(actions)};
 }
 
-Step rowCheck(int number, Holder check, const char* text, std::vector<Action> actions)
+Step rowCheck(int number, HolderName check, const char* text, std::vector<Action> actions)
 {
     return {number, StepKind::RowCheck, {check, text}, nullptr, nullptr, std::move(actions)};
 }
 
-Step loop(int number, Held source, Action action)
+Step loop(int number, Declaration source, Action action)
 {
     return {number, StepKind::Loop, source, nullptr, nullptr, {std::move(action)}};
 }
 
 // One guarantee row from the first row of korisnik.
-Action seedGuarantee(Held korisnik, Held insert)
+Action seedGuarantee(Declaration korisnik, Declaration insert)
 {
     return {ActionKind::SeedGuarantee, korisnik, insert};
 }
 
 // Per distinct stored name, qFirmi, then at most one AlterS.
-Action normaliseFirmNames(Held firms, Held update)
+Action normaliseFirmNames(Declaration firms, Declaration update)
 {
     return {ActionKind::NormaliseFirmNames, firms, update};
 }
@@ -220,7 +220,7 @@ const Pass& secondPass()
     return pass;
 }
 
-QString holderName(const Holder& holder, const Pass& pass)
+QString holderName(const HolderName& holder, const Pass& pass)
 {
     const QString name = QString::fromLatin1(holder.name);
     return holder.twin ? name + pass.suffix : name;

@@ -11,18 +11,19 @@
 
 namespace upgrade {
 
-// A statement holder named in the list. A twin has an object of its own in
-// the second pass, named with the suffix "1"; a shared holder serves both.
-struct Holder {
+// The name of a statement holder in the list. A twin has an object of its
+// own in the second pass, named with the suffix "1"; a shared holder serves
+// both.
+struct HolderName {
     const char* name = nullptr;
     bool twin = false;
 };
-constexpr Holder twin(const char* name) { return {name, true}; }
-constexpr Holder shared(const char* name) { return {name, false}; }
+constexpr HolderName twin(const char* name) { return {name, true}; }
+constexpr HolderName shared(const char* name) { return {name, false}; }
 
-// A holder with its fixed statement text.
-struct Held {
-    Holder holder;
+// A holder's declaration: its name with its fixed statement text.
+struct Declaration {
+    HolderName holder;
     const char* text = nullptr;
     const char* untypedParameter = nullptr; // a parameter that takes the type of the value bound
 };
@@ -43,8 +44,8 @@ enum class ActionKind {
 
 struct Action {
     ActionKind kind = ActionKind::Execute;
-    Held first;  // Execute: the command; SeedGuarantee: the korisnik query; NormaliseFirmNames: qFirmi
-    Held second; // SeedGuarantee: InsertGarancii; NormaliseFirmNames: AlterS
+    Declaration first;  // Execute: the command; SeedGuarantee: the korisnik query; NormaliseFirmNames: qFirmi
+    Declaration second; // SeedGuarantee: InsertGarancii; NormaliseFirmNames: AlterS
 };
 
 struct Step {
@@ -52,7 +53,7 @@ struct Step {
     StepKind kind = StepKind::Unconditional;
     // Probes: the holder, with its text built for the pass's schema from
     // table and column. Row checks and the loop: the holder with its text.
-    Held guard;
+    Declaration guard;
     const char* table = nullptr;
     const char* column = nullptr;
     std::vector<Action> actions;
@@ -71,7 +72,7 @@ struct Pass {
 const Pass& mainPass();   // baza, steps 1 to 48
 const Pass& secondPass(); // baza1, steps 1 to 46, then 48, then 47
 
-QString holderName(const Holder& holder, const Pass& pass);
+QString holderName(const HolderName& holder, const Pass& pass);
 // The text of the guard as the pass sends it; empty for an unconditional step.
 QString guardText(const Step& step, const Pass& pass);
 

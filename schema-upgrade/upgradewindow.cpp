@@ -4,10 +4,10 @@
 #include "dbaccess/probes.h"
 #include "dbaccess/settings.h"
 #include "schema-upgrade/exeswap.h"
-#include "schema-upgrade/pass.h"
+#include "schema-upgrade/upgraderun.h"
+#include "desktop/repaint.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -46,6 +46,11 @@ void keepTextWithinWidth(QLabel* label)
     }
     label->setFont(font);
 }
+
+// The window repaints after every step; the steps themselves are not shown.
+class RepaintAfterEachStep : public PassObserver {
+    void stepDone(int, StepOutcome) override { desktop::repaintBetweenStatements(); }
+};
 
 } // namespace
 
@@ -137,11 +142,6 @@ void UpgradeWindow::closeEvent(QCloseEvent* event)
         QWidget::closeEvent(event);
 }
 
-void UpgradeWindow::repaintNow()
-{
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
 void UpgradeWindow::continueClicked()
 {
     if (running_ || !button_->isEnabled())
@@ -159,27 +159,11 @@ void UpgradeWindow::runUpgrade()
     // 1. Neither is enabled again.
     button_->setEnabled(false);
     label2_->setEnabled(false);
-    repaintNow();
+    desktop::repaintBetweenStatements();
 
-    PassRunner runner(*holders_, [this] { repaintNow(); });
-    const Pass& main = mainPass();
-    // 2. Main pass, step 1.
-    runner.run(main, main.order.mid(0, 1));
-    // 3. Open ver: connects MyConnection2 to test; stays open until the stamp.
-    ver_->open();
-    // 4. Main pass, steps 2 to 48.
-    runner.run(main, main.order.mid(1));
-    // 5. The second database, when the server has it.
-    baza1Set_->reopen();
-    if (baza1Set_->rowCount() > 0) {
-        connection1_->switchDatabase(QStringLiteral("baza1"));
-        const Pass& second = secondPass();
-        runner.run(second, second.order);
-    }
-    // 6. Version stamp: the first row, or a new one when ver is empty.
-    ver_->editRow();
-    ver_->setField(QStringLiteral("ver"), db::Value::text(label1_->text()));
-    ver_->applyUpdates();
+    RepaintAfterEachStep repaint;
+    UpgradeRun run({*connection1_, *holders_, *ver_, *baza1Set_}, label1_->text(), repaint);
+    run.run();
 }
 
 } // namespace upgrade

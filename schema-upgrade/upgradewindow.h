@@ -46,7 +46,6 @@ protected:
 
 private:
     void runUpgrade();
-    void repaintNow();
 
     std::unique_ptr<db::Connection> connection1_; // MyConnection1: baza, connected at creation
     std::unique_ptr<db::Connection> connection2_; // MyConnection2: test, at first use

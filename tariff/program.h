@@ -33,17 +33,16 @@ struct ScratchTable {
 
 // The rate changes that follow the code walk in each pass of tariff-revise.
 struct RateChanges {
-    ScratchTable table;  // CreateTarifi2, InsertTarifi2, q4, drop1
+    ScratchTable table;
     QString codeColumn;  // the code whose rows get the rate
     QString rateColumn;  // the new rate
-    QString update;      // c5: sets the rate (:cstapka, :tar) on every row of a code
+    QString update;      // sets the rate (:cstapka, :tar) on every row of a code
 };
 
 // A column that must already be in tarifi before a pass may change anything
 // in a database. Missing, the run stops with `message` (%1: the database).
-struct Requirement {
-    QString probeMain;    // column probe naming baza
-    QString probeSecond;  // column probe naming baza1
+struct RequiredColumn {
+    QString column;
     QString message;
 };
 
@@ -56,20 +55,19 @@ struct Program {
     bool connectsWithWindow;    // session opens when the window is created,
                                 // rather than at the first statement of the run
 
-    QString markerProbeMain;    // s1: the marker column of tarifi in baza
-    QString markerProbeSecond;  // s2: the same in baza1
-    std::optional<Requirement> requirement;
+    QString markerColumn;       // in tarifi: the database was updated (or its pass began)
+    std::optional<RequiredColumn> requiredColumn;
 
-    ScratchTable pairs;         // CreateTarifi, InsertTarifi, q1, drop
+    ScratchTable pairs;         // the correspondence rows
     QString oldCodeColumn;
     QString newCodeColumn;
 
-    QString addMarker;          // c1: adds the marker column to tarifi
-    QString mark;               // c3: marks every row of a present new code (:tar)
-    QString insert;             // c: inserts a missing new code (:t1 :t2 :t3 :t4 :op :st :e :tar :ddv_)
+    QString addMarker;          // adds the marker column to tarifi
+    QString mark;               // marks every row of a present new code (:tar)
+    QString insert;             // inserts a missing new code (:t1 :t2 :t3 :t4 :op :st :e :tar :ddv_)
     Source description;         // :op of the insert
     Source rate;                // :st of the insert
-    QString supersede;          // c4: marks the rows of an old code (:tar)
+    QString supersede;          // marks the rows of an old code (:tar)
 
     std::optional<RateChanges> rateChanges;
 };

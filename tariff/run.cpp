@@ -2,11 +2,6 @@
 
 #include "dbaccess/error.h"
 
-#include <QAbstractButton>
-#include <QCoreApplication>
-#include <QLabel>
-#include <QProgressBar>
-
 namespace tariff {
 namespace {
 
@@ -15,8 +10,8 @@ const QString kSecond = QStringLiteral("baza1");
 
 } // namespace
 
-Run::Run(const Program& program, Controls controls)
-    : program_(program), controls_(std::move(controls))
+Run::Run(const Program& program, RunObserver& observer, db::Executor& executor)
+    : program_(program), observer_(observer), executor_(executor)
 {
 }
 
@@ -31,6 +26,17 @@ Statements& Run::st()
     return *statements_;
 }
 
+template <class Work>
+void Run::reportingFailure(Work&& work)
+{
+    try {
+        work();
+    } catch (const db::Error& error) {
+        observer_.failed(error);
+        throw;
+    }
+}
+
 void Run::connect()
 {
     st().connection.connect();
@@ -38,107 +44,130 @@ void Run::connect()
 
 void Run::mainPass()
 {
-    Statements& s = st();
-    s.qBaza1.open();
-    controls_.label.setText(s.qBaza1.present() ? QStringLiteral("2") : QStringLiteral("1"));
-    controls_.start.setEnabled(false);
-    controls_.bar.setValue(0);
-    keepWindowPainted();
-
-    s.s1.reopen();
-    if (!s.s1.present())
-        updateDatabase(s.requirement ? &s.requirement->r1 : nullptr, kMain);
-    // Also when baza was updated before: removes what a failed pass left.
-    dropScratchTables();
-
-    if (controls_.label.text() != QLatin1String("2")) {
-        controls_.finish();
-        return;
-    }
-    s.s2.reopen();
-    if (s.s2.present()) {
-        controls_.finish();
-        return;
-    }
-    secondPass();
+    reportingFailure([this] { runMainPass(); });
 }
 
 void Run::secondPass()
 {
-    Statements& s = st();
-    s.connection.switchDatabase(kSecond);
-    controls_.bar.setValue(0);
-    keepWindowPainted();
-    updateDatabase(s.requirement ? &s.requirement->r2 : nullptr, kSecond);
-    dropScratchTables();
-    controls_.finish();
+    reportingFailure([this] { runSecondPass(); });
 }
 
-void Run::updateDatabase(db::Query* requirement, const QString& database)
+void Run::supersedeMarking()
+{
+    reportingFailure([this] { supersedeWalk(); });
+}
+
+void Run::runMainPass()
 {
     Statements& s = st();
-    if (requirement)
-        requireColumn(requirement, database);
+    s.secondDatabaseProbe.open();
+    databases_ = s.secondDatabaseProbe.present() ? 2 : 1;
+    observer_.databasesFound(databases_);
+
+    s.markerProbeMain.reopen();
+    if (!s.markerProbeMain.present()) {
+        updateDatabase(s.requiredColumn ? &s.requiredColumn->main : nullptr, kMain);
+        observer_.passFinished(kMain, PassOutcome::Updated);
+    } else {
+        observer_.passFinished(kMain, PassOutcome::AlreadyUpdated);
+    }
+    // Also when baza was updated before: removes what a failed pass left.
+    dropScratchTables();
+
+    if (databases_ != 2) {
+        observer_.finished();
+        return;
+    }
+    s.markerProbeSecond.reopen();
+    if (s.markerProbeSecond.present()) {
+        observer_.passFinished(kSecond, PassOutcome::AlreadyUpdated);
+        observer_.finished();
+        return;
+    }
+    runSecondPass();
+}
+
+void Run::runSecondPass()
+{
+    Statements& s = st();
+    s.connection.switchDatabase(kSecond);
+    updateDatabase(s.requiredColumn ? &s.requiredColumn->second : nullptr, kSecond);
+    dropScratchTables();
+    observer_.passFinished(kSecond, PassOutcome::Updated);
+    observer_.finished();
+}
+
+void Run::updateDatabase(db::Query* requiredColumnProbe, const QString& database)
+{
+    Statements& s = st();
+    observer_.passStarted(database);
+    if (requiredColumnProbe)
+        requireColumn(requiredColumnProbe, database);
     // A pass that failed before adding the marker column leaves its
     // correspondence table behind; without this every later start would
     // fail creating it.
-    s.drop.execute();
-    s.CreateTarifi.execute();
-    s.InsertTarifi.execute();
-    s.q1.reopen();
-    controls_.bar.setMaximum(s.q1.rowCount());
+    executor_.execute(s.dropPairs);
+    executor_.execute(s.createPairs);
+    executor_.execute(s.fillPairs);
+    s.pairs.reopen();
+    observer_.maximumKnown(s.pairs.rowCount());
     // From here on every start skips this database, finished or not.
-    s.c1.execute();
+    executor_.execute(s.addMarker);
     codeWalk();
     if (s.rates)
-        ratePass();
-    supersedeMarking();
+        rateWalk();
+    supersedeWalk();
 }
 
 void Run::requireColumn(db::Query* probe, const QString& database)
 {
     probe->reopen();
     if (!probe->present())
-        throw db::Error(program_.requirement->message.arg(database));
+        throw db::Error(program_.requiredColumn->message.arg(database));
 }
 
 void Run::codeWalk()
 {
     Statements& s = st();
-    while (!s.q1.atEnd()) {
-        const db::Value newCode = s.q1.field(program_.newCodeColumn);
-        s.q2.bind(0, newCode);
-        s.q2.reopen();
-        if (s.q2.present()) {
-            s.c3.bind(0, newCode);
-            s.c3.execute();
+    while (!s.pairs.atEnd()) {
+        const db::Value newCode = s.pairs.field(program_.newCodeColumn);
+        WalkStep step{Walk::Codes, Change::None, newCode, 0};
+        s.newCodeRows.bind(0, newCode);
+        s.newCodeRows.reopen();
+        if (s.newCodeRows.present()) {
+            s.markNewCode.bind(0, newCode);
+            step.rows = executor_.execute(s.markNewCode);
+            step.change = Change::Marked;
         } else {
-            s.q3.bind(0, s.q1.field(program_.oldCodeColumn));
-            s.q3.reopen();
-            if (s.q3.present())
+            s.oldCodeRows.bind(0, s.pairs.field(program_.oldCodeColumn));
+            s.oldCodeRows.reopen();
+            if (s.oldCodeRows.present()) {
                 insertNewCode(newCode);
+                step.rows = 1;
+                step.change = Change::Inserted;
+            }
         }
-        s.q1.next();
-        controls_.bar.setValue(controls_.bar.value() + 1);
-        keepWindowPainted();
+        s.pairs.next();
+        observer_.stepDone(step);
     }
 }
 
-// The new code's row, copied from the old code's row that q3 stands on.
+// The new code's row, copied from the old code's row that oldCodeRows stands on.
 void Run::insertNewCode(const db::Value& newCode)
 {
     Statements& s = st();
+    db::Command& insert = s.insertNewCode;
     const QString code = newCode.toText();
-    s.c.bind(0, db::Value::text(code.mid(0, 4)));
-    s.c.bind(1, db::Value::text(code.mid(4, 2)));
-    s.c.bind(2, db::Value::text(code.mid(6, 2)));
-    s.c.bind(3, db::Value::text(code.mid(8, 2)));
-    s.c.bind(4, insertValue(program_.description));
-    s.c.bind(5, insertValue(program_.rate));
-    s.c.bind(6, s.q3.field(QStringLiteral("em")));
-    s.c.bind(7, newCode);
-    s.c.bind(8, s.q3.field(QStringLiteral("ddv")));
-    s.c.execute();
+    insert.bind(0, db::Value::text(code.mid(0, 4)));
+    insert.bind(1, db::Value::text(code.mid(4, 2)));
+    insert.bind(2, db::Value::text(code.mid(6, 2)));
+    insert.bind(3, db::Value::text(code.mid(8, 2)));
+    insert.bind(4, insertValue(program_.description));
+    insert.bind(5, insertValue(program_.rate));
+    insert.bind(6, s.oldCodeRows.field(QStringLiteral("em")));
+    insert.bind(7, newCode);
+    insert.bind(8, s.oldCodeRows.field(QStringLiteral("ddv")));
+    executor_.execute(insert);
 }
 
 db::Value Run::insertValue(const Source& source)
@@ -147,63 +176,59 @@ db::Value Run::insertValue(const Source& source)
     case Source::From::Text:
         return db::Value::text(source.value);
     case Source::From::OldRow:
-        return st().q3.field(source.value);
+        return st().oldCodeRows.field(source.value);
     case Source::From::Pair:
-        return st().q1.field(source.value);
+        return st().pairs.field(source.value);
     }
     return {};
 }
 
 // Every rate-change code present in tarifi gets its new rate on all its
 // rows; absent codes are skipped.
-void Run::ratePass()
+void Run::rateWalk()
 {
     Statements& s = st();
-    Statements::Rates& r = *s.rates;
+    Statements::RateStatements& r = *s.rates;
     const RateChanges& texts = *program_.rateChanges;
-    r.CreateTarifi2.execute();
-    r.InsertTarifi2.execute();
-    r.q4.reopen();
-    while (!r.q4.atEnd()) {
-        const db::Value code = r.q4.field(texts.codeColumn);
-        s.q2.bind(0, code);
-        s.q2.reopen();
-        if (s.q2.present()) {
-            r.c5.bind(0, r.q4.field(texts.rateColumn));
-            r.c5.bind(1, code);
-            r.c5.execute();
+    executor_.execute(r.createRates);
+    executor_.execute(r.fillRates);
+    r.rates.reopen();
+    while (!r.rates.atEnd()) {
+        const db::Value code = r.rates.field(texts.codeColumn);
+        WalkStep step{Walk::Rates, Change::None, code, 0};
+        s.newCodeRows.bind(0, code);
+        s.newCodeRows.reopen();
+        if (s.newCodeRows.present()) {
+            r.setRate.bind(0, r.rates.field(texts.rateColumn));
+            r.setRate.bind(1, code);
+            step.rows = executor_.execute(r.setRate);
+            step.change = Change::RateChanged;
         }
-        r.q4.next();
-        keepWindowPainted();
+        r.rates.next();
+        observer_.stepDone(step);
     }
 }
 
-void Run::supersedeMarking()
+void Run::supersedeWalk()
 {
     Statements& s = st();
-    s.q1.reopen();
-    s.q1.first();
-    while (!s.q1.atEnd()) {
-        s.c4.bind(0, s.q1.field(program_.oldCodeColumn));
-        s.c4.execute();
-        s.q1.next();
-        keepWindowPainted();
+    s.pairs.reopen();
+    s.pairs.first();
+    while (!s.pairs.atEnd()) {
+        const db::Value oldCode = s.pairs.field(program_.oldCodeColumn);
+        s.supersedeOldCode.bind(0, oldCode);
+        const quint64 rows = executor_.execute(s.supersedeOldCode);
+        s.pairs.next();
+        observer_.stepDone({Walk::Supersede, rows > 0 ? Change::Superseded : Change::None, oldCode, rows});
     }
 }
 
 void Run::dropScratchTables()
 {
     Statements& s = st();
-    s.drop.execute();
+    executor_.execute(s.dropPairs);
     if (s.rates)
-        s.rates->drop1.execute();
-}
-
-// Lets the window repaint the label and the bar between statements. User
-// input waits until the run is over, so nothing can interleave with it.
-void Run::keepWindowPainted()
-{
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        executor_.execute(s.rates->dropRates);
 }
 
 } // namespace tariff

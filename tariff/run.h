@@ -1,33 +1,25 @@
 #pragma once
 
+#include "tariff/observer.h"
 #include "tariff/program.h"
 #include "tariff/statements.h"
 
-#include <functional>
+#include "dbaccess/executor.h"
+
 #include <memory>
 
-class QAbstractButton;
-class QLabel;
-class QProgressBar;
-
 namespace tariff {
-
-// The controls of the window that the run uses, and how it ends.
-struct Controls {
-    QLabel& label;            // "1" or "2": the number of company databases found
-    QProgressBar& bar;        // position in the code walk
-    QAbstractButton& start;   // the main pass's button, disabled once it ran
-    std::function<void()> finish; // closes the window: the run is complete
-};
 
 // The tariff update run: carries a program's correspondence rows into
 // tarifi of baza and, where it exists, of baza1, one statement at a time.
 // A database whose tarifi already has the marker column is left alone.
 // The first failing statement ends the run with a db::Error; nothing is
 // undone, and the next start decides from the marker column what is left.
+// The run reports its progress to an observer and sends every change
+// through an executor.
 class Run {
 public:
-    Run(const Program& program, Controls controls);
+    Run(const Program& program, RunObserver& observer, db::Executor& executor = db::Executor::direct());
     ~Run();
 
     // Opens the session now rather than at the first statement.
@@ -40,20 +32,29 @@ public:
     // Marks the old codes of the correspondence rows in the current database.
     void supersedeMarking();
 
+    // Company databases found by the main pass: 0 before it, then 1 or 2.
+    int databases() const { return databases_; }
+
 private:
+    template <class Work>
+    void reportingFailure(Work&& work);
     Statements& st();
+    void runMainPass();
+    void runSecondPass();
     void requireColumn(db::Query* probe, const QString& database);
-    void updateDatabase(db::Query* requirement, const QString& database);
+    void updateDatabase(db::Query* requiredColumnProbe, const QString& database);
     void codeWalk();
     void insertNewCode(const db::Value& newCode);
     db::Value insertValue(const Source& source);
-    void ratePass();
+    void rateWalk();
+    void supersedeWalk();
     void dropScratchTables();
-    void keepWindowPainted();
 
     const Program& program_;
-    Controls controls_;
+    RunObserver& observer_;
+    db::Executor& executor_;
     std::unique_ptr<Statements> statements_;
+    int databases_ = 0;
 };
 
 } // namespace tariff

@@ -11,46 +11,48 @@
 namespace tariff {
 
 // The statement holders of a run, all on the one connection MyConnection1
-// to baza. Tables are named without a schema, so they follow the
-// connection's current database; the probes name theirs.
+// to baza. Each keeps the holder name the main application knows (in
+// quotes below), which messages about it show. Tables are named without a
+// schema, so they follow the connection's current database; the probes
+// name theirs.
 class Statements {
 public:
     explicit Statements(const Program& program);
 
     db::Connection connection;
 
-    db::Query qBaza1;  // schema probe for baza1
-    db::Query s1;      // marker column in baza
-    db::Query s2;      // marker column in baza1
-    db::Command CreateTarifi;
-    db::Command InsertTarifi;
-    db::Query q1;      // the correspondence rows in old-code order
-    db::Command c1;    // adds the marker column
-    db::Query q2;      // rows of a code: the new code
-    db::Query q3;      // rows of a code: the old code
-    db::Command c3;    // mark
-    db::Command c;     // insert
-    db::Command c4;    // supersede marking
-    db::Command drop;
+    db::Query secondDatabaseProbe;   // "qBaza1": the schema baza1
+    db::Query markerProbeMain;       // "s1": the marker column in baza
+    db::Query markerProbeSecond;     // "s2": the marker column in baza1
+    db::Command createPairs;         // "CreateTarifi"
+    db::Command fillPairs;           // "InsertTarifi"
+    db::Query pairs;                 // "q1": the correspondence rows in old-code order
+    db::Command addMarker;           // "c1"
+    db::Query newCodeRows;           // "q2": the rows of tarifi with a code
+    db::Query oldCodeRows;           // "q3": the same, for the old code
+    db::Command markNewCode;         // "c3"
+    db::Command insertNewCode;       // "c"
+    db::Command supersedeOldCode;    // "c4"
+    db::Command dropPairs;           // "drop"
 
-    // Probes of a column that must exist before a pass changes anything.
-    struct Requirement {
-        Requirement(db::Connection& connection, const tariff::Requirement& texts);
-        db::Query r1;  // in baza
-        db::Query r2;  // in baza1
+    // Probes of the column that must exist before a pass changes anything.
+    struct RequiredColumnProbes {
+        RequiredColumnProbes(db::Connection& connection, const RequiredColumn& required);
+        db::Query main;    // "r1": in baza
+        db::Query second;  // "r2": in baza1
     };
-    std::unique_ptr<Requirement> requirement;
+    std::unique_ptr<RequiredColumnProbes> requiredColumn;
 
-    // The rate-change table and its pass.
-    struct Rates {
-        Rates(db::Connection& connection, const RateChanges& texts);
-        db::Command CreateTarifi2;
-        db::Command InsertTarifi2;
-        db::Query q4;
-        db::Command c5;
-        db::Command drop1;
+    // The rate-change table and its walk.
+    struct RateStatements {
+        RateStatements(db::Connection& connection, const RateChanges& texts);
+        db::Command createRates;  // "CreateTarifi2"
+        db::Command fillRates;    // "InsertTarifi2"
+        db::Query rates;          // "q4": the rate changes in code order
+        db::Command setRate;      // "c5"
+        db::Command dropRates;    // "drop1"
     };
-    std::unique_ptr<Rates> rates;
+    std::unique_ptr<RateStatements> rates;
 };
 
 } // namespace tariff

@@ -1,6 +1,7 @@
 #include "tariff/window.h"
 
 #include "dbaccess/errorreporter.h"
+#include "desktop/repaint.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -38,7 +39,7 @@ Window::Window(const Program& program, QWidget* parent)
     , bar_(new QProgressBar(this))
     , mainButton_(hiddenButton(this, QStringLiteral("Button2"), QStringLiteral("ТАРИФА 2022")))
     , closeButton_(new QPushButton(QStringLiteral("Затвори"), this))
-    , run_(program, Controls{*label_, *bar_, *mainButton_, [this] { complete(); }})
+    , run_(program, *this)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ЦАРИНСКА ТАРИФА 2022"));
@@ -60,7 +61,7 @@ Window::Window(const Program& program, QWidget* parent)
     bar_->setValue(0);
     bar_->setTextVisible(false);
 
-    // Entry points of the run's handlers; the run calls them itself.
+    // The run's entry points; the main pass goes on to the second by itself.
     connect(mainButton_, &QPushButton::clicked, this, [this] { perform(&Run::mainPass); });
     connect(hiddenButton(this, QStringLiteral("Button1"), QStringLiteral("Button1")), &QPushButton::clicked,
             this, [this] { perform(&Run::secondPass); });
@@ -127,6 +128,37 @@ void Window::perform(void (Run::*handler)())
     closeButton_->show();
     closeButton_->setFocus();
     emit runEnded(false);
+}
+
+void Window::databasesFound(int databases)
+{
+    label_->setText(QString::number(databases));
+    mainButton_->setEnabled(false);
+    bar_->setValue(0);
+    desktop::repaintBetweenStatements();
+}
+
+void Window::passStarted(const QString&)
+{
+    bar_->setValue(0);
+    desktop::repaintBetweenStatements();
+}
+
+void Window::maximumKnown(int walkRows)
+{
+    bar_->setMaximum(walkRows);
+}
+
+void Window::stepDone(const WalkStep& step)
+{
+    if (step.walk == Walk::Codes)
+        bar_->setValue(bar_->value() + 1);
+    desktop::repaintBetweenStatements();
+}
+
+void Window::finished()
+{
+    complete();
 }
 
 void Window::complete()

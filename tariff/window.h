@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tariff/observer.h"
 #include "tariff/program.h"
 #include "tariff/run.h"
 
@@ -15,8 +16,10 @@ namespace tariff {
 // the first time it becomes active, shows the number of company databases
 // and the progress of the code walk, and closes when the run is complete.
 // After a failure it stays open, as the run left it, until the user closes
-// it with Esc or the close button that then appears.
-class Window : public QWidget {
+// it with Esc or the close button that then appears. The window observes
+// its run: the label shows the number of databases found, the bar the code
+// walk, and the window repaints after every row of each walk.
+class Window : public QWidget, private RunObserver {
     Q_OBJECT
 public:
     explicit Window(const Program& program, QWidget* parent = nullptr);
@@ -42,6 +45,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void databasesFound(int databases) override;
+    void passStarted(const QString& database) override;
+    void maximumKnown(int walkRows) override;
+    void stepDone(const WalkStep& step) override;
+    void finished() override;
+
     void startOnce();
     void perform(void (Run::*handler)());
     void complete();

@@ -15,9 +15,8 @@ const tariff::Program& program()
         .clientHeight = 160,
         .connectsWithWindow = true,
 
-        .markerProbeMain = QStringLiteral("SELECT * FROM information_schema.columns WHERE table_schema='baza' AND table_name='tarifi' AND column_name='y2022'"),
-        .markerProbeSecond = QStringLiteral("SELECT * FROM information_schema.columns WHERE table_schema='baza1' AND table_name='tarifi' AND column_name='y2022'"),
-        .requirement = std::nullopt,
+        .markerColumn = QStringLiteral("y2022"),
+        .requiredColumn = std::nullopt,
 
         .pairs = {
             .create = QStringLiteral("CREATE TABLE `tarifa2022` ( `ct21` varchar(10) NULL, `ct22` varchar(10) NULL ) ENGINE=MyISAM CHARACTER SET='cp1251'"),

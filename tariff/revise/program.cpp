@@ -16,13 +16,11 @@ const tariff::Program& program()
         .clientHeight = 445,
         .connectsWithWindow = false,
 
-        .markerProbeMain = QStringLiteral("SELECT * FROM information_schema.columns WHERE table_schema='baza' AND table_name='tarifi' AND column_name='y2022_1'"),
-        .markerProbeSecond = QStringLiteral("SELECT * FROM information_schema.columns WHERE table_schema='baza1' AND table_name='tarifi' AND column_name='y2022_1'"),
+        .markerColumn = QStringLiteral("y2022_1"),
         // The revision writes y2022, which tariff-remap adds: a database it
         // has not updated yet is left untouched.
-        .requirement = tariff::Requirement{
-            .probeMain = QStringLiteral("SELECT * FROM information_schema.columns WHERE table_schema='baza' AND table_name='tarifi' AND column_name='y2022'"),
-            .probeSecond = QStringLiteral("SELECT * FROM information_schema.columns WHERE table_schema='baza1' AND table_name='tarifi' AND column_name='y2022'"),
+        .requiredColumn = tariff::RequiredColumn{
+            .column = QStringLiteral("y2022"),
             .message = QStringLiteral("Базата %1 уште не е ажурирана со tariff-remap (табелата tarifi нема колона y2022). "
                                       "Прво извршете го tariff-remap, а потоа повторно tariff-revise. "
                                       "Во базата %1 ништо не е променето."),

@@ -3,6 +3,9 @@
 
 #include "dbaccess/error.h"
 #include "dbaccess/errorreporter.h"
+#include "dbaccess/probes.h"
+#include "dbaccess/settings.h"
+#include "schema-upgrade/upgraderun.h"
 #include "schema-upgrade/upgradewindow.h"
 #include "expected_statements.h"
 #include "support/testserver.h"
@@ -432,6 +435,51 @@ private slots:
         QCOMPARE(testing::scalar(*c, QStringLiteral("select count(*) from baza.Norma")), QStringLiteral("0"));
         auto test = testing::connect(QStringLiteral("test"));
         QCOMPARE(testing::rows(*test, QStringLiteral("select ver from ver")), QStringList{QStringLiteral("22.02.13")});
+    }
+
+    // The run without a window: what it reports to its observer.
+    void runReportsEachStepToItsObserver()
+    {
+        struct Recording : upgrade::PassObserver {
+            QStringList events;
+            void passStarted(const upgrade::Pass& pass, int steps) override
+            {
+                events << QStringLiteral("pass %1 %2").arg(pass.schema).arg(steps);
+            }
+            void stepDone(int number, upgrade::StepOutcome outcome) override
+            {
+                events << QStringLiteral("%1 %2").arg(number).arg(outcome == upgrade::StepOutcome::Acted ? "acted" : "in place");
+            }
+            void finished() override { events << QStringLiteral("finished"); }
+        };
+        const auto runOnce = [] {
+            db::Connection baza(main1, db::Settings::connection(QStringLiteral("baza")));
+            db::Connection test(main2, db::Settings::connection(QStringLiteral("test")));
+            upgrade::Holders holders(baza);
+            holders.declareStepList();
+            db::Query ver(test, QStringLiteral("ver"), QStringLiteral("select ver from ver"));
+            db::Query baza1Set(baza, QStringLiteral("Baza1Set"), db::schemaProbe(QStringLiteral("baza1")));
+            Recording recording;
+            upgrade::UpgradeRun({baza, holders, ver, baza1Set}, QStringLiteral("22.02.13"), recording).run();
+            return recording.events;
+        };
+        const auto expected = [](bool fresh) {
+            QStringList events;
+            for (const upgrade::Pass* pass : {&upgrade::mainPass(), &upgrade::secondPass()}) {
+                events << QStringLiteral("pass %1 48").arg(pass->schema);
+                for (const int n : pass->order) {
+                    const upgrade::StepKind kind = upgrade::step(n).kind;
+                    const bool acts = fresh || kind == upgrade::StepKind::Unconditional || kind == upgrade::StepKind::Loop;
+                    events << QStringLiteral("%1 %2").arg(n).arg(acts ? "acted" : "in place");
+                }
+            }
+            return events << QStringLiteral("finished");
+        };
+        resetStandard(true);
+        Recorder first;
+        QCOMPARE(runOnce(), expected(true));
+        compareStatements(first.sent, expectedStatements(true, [](int, bool) { return true; }, true));
+        QCOMPARE(runOnce(), expected(false));
     }
 
     void versionStampUpdatesTheRowOrInsertsOne_data()

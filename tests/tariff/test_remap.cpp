@@ -394,6 +394,57 @@ private slots:
         QCOMPARE(supersedes, 2 * 1204);
     }
 
+    // The run without a window: what it reports to its observer.
+    void runReportsToItsObserver()
+    {
+        struct Recording : tariff::RunObserver {
+            QStringList events;
+            QMap<tariff::Change, int> changes;
+            QMap<tariff::Walk, int> steps;
+            void databasesFound(int n) override { events << QStringLiteral("found %1").arg(n); }
+            void passStarted(const QString& database) override { events << QStringLiteral("start ") + database; }
+            void maximumKnown(int rows) override { events << QStringLiteral("maximum %1").arg(rows); }
+            void stepDone(const tariff::WalkStep& step) override
+            {
+                ++steps[step.walk];
+                ++changes[step.change];
+            }
+            void passFinished(const QString& database, tariff::PassOutcome outcome) override
+            {
+                events << database + (outcome == tariff::PassOutcome::Updated ? QStringLiteral(" updated")
+                                                                               : QStringLiteral(" already updated"));
+            }
+            void finished() override { events << QStringLiteral("finished"); }
+        };
+        const QList<Row> rows{row("0306199000", "ракови", "5", "kg", 18), row("0302924090", "риба", "8", "kg", 18),
+                              row("9999999999", "друго", "1", "kg", 18)};
+        fixture::createTarifi(QStringLiteral("baza"), fixture::NoMarker, rows);
+        fixture::createTarifi(QStringLiteral("baza1"), fixture::WithY2022, {});
+        const int pairs = static_cast<int>(fixture::remapPairs().size());
+
+        Recording first;
+        tariff::Run(remap::program(), first).mainPass();
+        QCOMPARE(first.events, (QStringList{"found 2", "start baza", QStringLiteral("maximum %1").arg(pairs),
+                                            "baza updated", "baza1 already updated", "finished"}));
+        QCOMPARE(first.steps.value(tariff::Walk::Codes), pairs);
+        QCOMPARE(first.steps.value(tariff::Walk::Supersede), pairs);
+        QCOMPARE(first.steps.value(tariff::Walk::Rates), 0);
+        QCOMPARE(fixture::sorted(fixture::tarifi(QStringLiteral("baza"))), fixture::expectedRemap(rows));
+        const QString baza = QStringLiteral("baza");
+        QCOMPARE(QString::number(first.changes.value(tariff::Change::Inserted)),
+                 fixture::scalar(baza, QStringLiteral("SELECT COUNT(*) FROM tarifi WHERE id > 3")));
+        QCOMPARE(QString::number(first.changes.value(tariff::Change::Superseded)),
+                 fixture::scalar(baza, QStringLiteral("SELECT COUNT(DISTINCT tarifa) FROM tarifi WHERE y2022=2")));
+        QCOMPARE(first.changes.value(tariff::Change::Inserted) + first.changes.value(tariff::Change::Marked)
+                     + first.changes.value(tariff::Change::None) + first.changes.value(tariff::Change::Superseded),
+                 2 * pairs);
+
+        Recording again;
+        tariff::Run(remap::program(), again).mainPass();
+        QCOMPARE(again.events, (QStringList{"found 2", "baza already updated", "baza1 already updated", "finished"}));
+        QVERIFY(again.steps.isEmpty());
+    }
+
     void window()
     {
         fixture::createTarifi(QStringLiteral("baza"), fixture::WithY2022, {});

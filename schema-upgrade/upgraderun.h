@@ -1,0 +1,43 @@
+#pragma once
+
+// The upgrade run: both passes of the step list and the version stamp.
+
+#include "schema-upgrade/holders.h"
+#include "schema-upgrade/pass.h"
+
+#include "dbaccess/connection.h"
+#include "dbaccess/executor.h"
+#include "dbaccess/query.h"
+
+namespace upgrade {
+
+// The connection and the statement holders a run works with, made by its
+// window at start.
+struct UpgradeResources {
+    db::Connection& connection;  // MyConnection1: baza, then baza1
+    Holders& steps;              // the holders of the step list, on `connection`
+    db::Query& version;          // ver, on MyConnection2 to test
+    db::Query& secondDatabase;   // Baza1Set: the schema probe for baza1
+};
+
+class UpgradeRun {
+public:
+    UpgradeRun(UpgradeResources resources, QString versionText, PassObserver& observer,
+               db::Executor& executor = db::Executor::direct());
+
+    // Step 1 of baza, the version row opened, steps 2 to 48 of baza, the
+    // second pass where baza1 exists, then the stamp of `versionText` into
+    // the first row of ver (a new row when it is empty). The first error
+    // ends the run: it is reported to the observer and propagates.
+    void run();
+
+private:
+    void runPasses();
+
+    UpgradeResources resources_;
+    QString versionText_;
+    PassObserver& observer_;
+    db::Executor& executor_;
+};
+
+} // namespace upgrade

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "dbaccess/error.h"
+#include "dbaccess/value.h"
+
+#include <QString>
+
+namespace tariff {
+
+// The three walks of a pass, one row of built-in data at a time.
+enum class Walk {
+    Codes,     // the correspondence rows: each new code marked or inserted
+    Rates,     // the rate changes (tariff-revise)
+    Supersede, // the correspondence rows again: each old code marked as superseded
+};
+
+// What one row of a walk did to tarifi.
+enum class Change {
+    None,        // nothing: the code is not in tarifi
+    Inserted,    // a missing new code inserted, copied from its old code's row
+    Marked,      // the rows of a present new code marked
+    RateChanged, // the rows of a present code given their new rate
+    Superseded,  // the rows of an old code marked as superseded
+};
+
+struct WalkStep {
+    Walk walk;
+    Change change = Change::None;
+    db::Value code;     // the code the row acted on
+    quint64 rows = 0;   // rows of tarifi the statement found (0 when none was sent)
+};
+
+// How a pass left its database.
+enum class PassOutcome {
+    Updated,         // the pass ran
+    AlreadyUpdated,  // the marker column was there: nothing sent but the probes
+};
+
+// What a tariff run reports as it goes, between two statements. A window
+// paints it, an unattended start can sum it up, a test can record it. Every
+// method does nothing unless overridden.
+class RunObserver {
+public:
+    virtual ~RunObserver() = default;
+
+    // The run found `databases` company databases: 1 (baza) or 2 (baza and baza1).
+    virtual void databasesFound(int databases) { Q_UNUSED(databases) }
+    // A pass begins to update `database`: its marker column is missing.
+    virtual void passStarted(const QString& database) { Q_UNUSED(database) }
+    // The code walk of the current pass has this many rows.
+    virtual void maximumKnown(int walkRows) { Q_UNUSED(walkRows) }
+    virtual void stepDone(const WalkStep& step) { Q_UNUSED(step) }
+    // `database` is done with: updated now, or found already updated.
+    virtual void passFinished(const QString& database, PassOutcome outcome) { Q_UNUSED(database) Q_UNUSED(outcome) }
+    // The run is complete: every database found is updated.
+    virtual void finished() {}
+    // The run stopped at `error`; it propagates to the caller after this.
+    virtual void failed(const db::Error& error) { Q_UNUSED(error) }
+};
+
+} // namespace tariff
