@@ -5,6 +5,8 @@
 
 #include <mysql.h>
 
+#include <limits>
+
 namespace db {
 namespace {
 
@@ -49,6 +51,17 @@ Value toValue(const Column& column, const char* data, unsigned long length)
     return Value::text(windows1251().decode(bytes));
 }
 
+// The column's length counts bytes of the session's character set; a
+// character of a multi-byte set takes up to char_maxlen of them.
+int characterCount(const MYSQL_FIELD& field)
+{
+    const MARIADB_CHARSET_INFO* charset = mariadb_get_charset_by_nr(field.charsetnr);
+    const unsigned long perCharacter = charset && charset->char_maxlen > 0 ? charset->char_maxlen : 1;
+    const unsigned long characters = field.length / perCharacter;
+    return characters > static_cast<unsigned long>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
+                                                                                   : static_cast<int>(characters);
+}
+
 } // namespace
 
 void setStatementObserver(StatementObserver o)
@@ -82,6 +95,7 @@ bool Column::isFractional() const
 
 bool Column::isDate() const { return type == MYSQL_TYPE_DATE || type == MYSQL_TYPE_NEWDATE; }
 bool Column::isDateTime() const { return type == MYSQL_TYPE_DATETIME || type == MYSQL_TYPE_TIMESTAMP; }
+bool Column::isInexact() const { return type == MYSQL_TYPE_FLOAT || type == MYSQL_TYPE_DOUBLE; }
 
 Connection::Connection(QString name, ConnectionSettings settings)
     : name_(std::move(name)), settings_(std::move(settings))
@@ -188,8 +202,10 @@ ResultSet Connection::query(const QString& statement)
         c.name = windows1251().decode(QByteArray(fields[i].name, fields[i].name_length));
         c.type = fields[i].type;
         c.flags = fields[i].flags;
+        c.table = windows1251().decode(QByteArray(fields[i].org_table, fields[i].org_table_length));
         c.length = fields[i].length;
         c.decimals = fields[i].decimals;
+        c.characters = characterCount(fields[i]);
         result.columns.append(c);
     }
     while (MYSQL_ROW row = mysql_fetch_row(res)) {

@@ -15,10 +15,12 @@ namespace db {
 // One column of a result, as the server describes it.
 struct Column {
     QString name;
+    QString table;           // the table the column belongs to; empty for a computed column
     int type = 0;            // the client library's field type
     unsigned flags = 0;      // the client library's field flags
     unsigned long length = 0;
     unsigned decimals = 0;
+    int characters = 0;      // the most characters a value can have; 0 when unknown
 
     bool isPrimaryKey() const;
     bool isAutoIncrement() const;
@@ -27,6 +29,9 @@ struct Column {
     bool isNumeric() const { return isWholeNumber() || isFractional(); }
     bool isDate() const;
     bool isDateTime() const;
+    // Float and double: a value read back may differ in its last digits
+    // from the one stored, so such columns cannot find a row by equality.
+    bool isInexact() const;
 };
 
 struct ResultSet {

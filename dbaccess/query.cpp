@@ -2,7 +2,7 @@
 
 #include "dbaccess/error.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 
 namespace db {
 namespace {
@@ -10,20 +10,13 @@ namespace {
 const QString closedDataset = QStringLiteral("Cannot perform this operation on a closed dataset");
 const QString emptyDataset = QStringLiteral("Cannot perform this operation on an empty dataset");
 
-QString quoteName(const QString& name)
-{
-    QString escaped = name;
-    escaped.replace(QLatin1Char('`'), QStringLiteral("``"));
-    return QLatin1Char('`') + escaped + QLatin1Char('`');
-}
-
-bool looksNumeric(const QString& text)
-{
-    static const QRegularExpression number(QStringLiteral(R"(^\s*[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?\s*$)"));
-    return number.match(text).hasMatch();
-}
-
 } // namespace
+
+UpdateConflict::UpdateConflict(QList<Row> rows)
+    : Error(QStringLiteral("Update failed. Found %1 records.").arg(rows.isEmpty() ? 0 : rows.first().found)),
+      rows_(std::move(rows))
+{
+}
 
 Query::Query(Connection& connection, QString name, QString text)
     : Statement(connection, std::move(name), std::move(text))
@@ -195,7 +188,7 @@ void Query::deleteRow()
         throw Error(emptyDataset, name());
     Row& row = rows_[current_];
     mode_ = Mode::Browse;
-    if (row.state != RowState::New) {
+    if (row.state != RowState::New && row.conflict != Conflict::DeletedElsewhere) {
         // A deleted row is found again by what was stored, not by what was typed.
         Row deleted = row;
         deleted.values = deleted.original;
@@ -231,10 +224,10 @@ void Query::moveTo(int row)
 
 void Query::settle()
 {
-    post(false);
+    settlePending(false);
 }
 
-void Query::post(bool keepUntouchedNewRow)
+void Query::settlePending(bool keepUntouchedNewRow)
 {
     if (mode_ == Mode::Browse)
         return;
@@ -296,121 +289,143 @@ bool Query::hasUnappliedChanges() const
     return false;
 }
 
+bool Query::isStoredRow(int row) const
+{
+    return row >= 0 && row < rows_.size() && rows_[row].state != RowState::New;
+}
+
+Conflict Query::conflict(int row) const
+{
+    return row >= 0 && row < rows_.size() ? rows_[row].conflict : Conflict::None;
+}
+
 void Query::applyUpdates()
 {
     requireOpen();
-    post(true);
+    settlePending(true);
     // Changes go out in the order they were made. Each one leaves the queue
     // as soon as the server has taken it, so after a failure a second call
-    // sends only what is still pending.
-    for (;;) {
-        Row* next = nullptr;
-        bool deletion = false;
-        for (Row& row : rows_)
-            if (row.queued && (!next || row.queued < next->queued))
-                next = &row, deletion = false;
-        for (Row& row : deleted_)
-            if (row.queued && (!next || row.queued < next->queued))
-                next = &row, deletion = true;
-        if (!next)
-            break;
-        send(*next, deletion);
-        if (deletion) {
-            const qint64 done = next->queued;
-            deleted_.removeIf([done](const Row& r) { return r.queued == done; });
+    // sends only what is still pending. A change that meets a row others
+    // changed or deleted stays queued, and the rest go on; the conflicts are
+    // marked and reported only once all have been tried, so that a failure
+    // on the way leaves nothing marked that nobody was told about.
+    QList<qint64> order;
+    for (const Row& row : std::as_const(rows_))
+        if (row.queued)
+            order.append(row.queued);
+    for (const Row& row : std::as_const(deleted_))
+        order.append(row.queued);
+    std::sort(order.begin(), order.end());
+
+    QList<UpdateConflict::Row> conflicts;
+    for (const qint64 queued : std::as_const(order)) {
+        const auto sameChange = [queued](const Row& r) { return r.queued == queued; };
+        const auto deletion = std::find_if(deleted_.begin(), deleted_.end(), sameChange);
+        if (deletion != deleted_.end()) {
+            sendDeletion(*deletion);
+            deleted_.erase(deletion);
+            continue;
         }
+        const int index = static_cast<int>(std::find_if(rows_.begin(), rows_.end(), sameChange) - rows_.begin());
+        quint64 found = 1;
+        const Conflict conflict = sendChange(rows_[index], found);
+        if (conflict != Conflict::None)
+            conflicts.append({index, conflict, found});
     }
+    for (const UpdateConflict::Row& c : std::as_const(conflicts))
+        rows_[c.row].conflict = c.conflict;
     emit rowsReset();
+    if (!conflicts.isEmpty())
+        throw UpdateConflict(conflicts);
+}
+
+void Query::reloadRow()
+{
+    requireOpen();
+    const bool pendingNewRow = mode_ == Mode::Insert;
+    cancel();
+    if (pendingNewRow || !isStoredRow(current_))
+        return;
+    Row& row = rows_[current_];
+    ResultSet now = connection().query(rowStatement(tableName(), columns_, row.original, quoter()));
+    if (now.rows.isEmpty()) {
+        dropCurrentRow();
+        return;
+    }
+    markStored(row, now.rows.first());
+    emit rowChanged(current_);
 }
 
 QString Query::tableName() const
 {
-    static const QRegularExpression from(QStringLiteral(R"(\bfrom\s+`?([\w.$]+)`?)"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = from.match(text());
-    if (!m.hasMatch())
-        throw Error(QStringLiteral("The statement names no table to update"), name());
-    return m.captured(1);
+    for (const Column& column : columns_)
+        if (!column.table.isEmpty())
+            return column.table;
+    throw Error(QStringLiteral("The statement names no table to update"), name());
 }
 
-QString Query::columnLiteral(const Value& value, const Column& column) const
+TextQuoter Query::quoter() const
 {
-    if (value.isNull())
-        return QStringLiteral("NULL");
-    if (column.isNumeric()) {
-        if (value.kind() == Value::Kind::Whole || value.kind() == Value::Kind::Fractional)
-            return value.toText();
-        if (value.kind() == Value::Kind::Text && looksNumeric(value.asText()))
-            return value.asText().trimmed();
-    }
-    if (column.isDate()) {
-        if (value.kind() == Value::Kind::Date)
-            return QLatin1Char('\'') + value.asDate().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'');
-        if (value.kind() == Value::Kind::DateTime)
-            return QLatin1Char('\'') + value.asDateTime().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'');
-    }
-    if (column.isDateTime() && value.kind() == Value::Kind::Date)
-        return QLatin1Char('\'') + value.asDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00'");
-    return connection().quote(value.toText());
+    return [this](const QString& text) { return connection().quote(text); };
 }
 
-QString Query::keyCondition(const Row& row) const
+void Query::markStored(Row& row, const QList<Value>& stored)
 {
-    QStringList parts;
-    bool keyed = false;
-    for (int i = 0; i < columns_.size(); ++i)
-        keyed = keyed || columns_[i].isPrimaryKey();
-    for (int i = 0; i < columns_.size(); ++i) {
-        if (keyed && !columns_[i].isPrimaryKey())
-            continue;
-        const Value& v = row.original[i];
-        parts.append(v.isNull() ? quoteName(columns_[i].name) + QStringLiteral(" IS NULL")
-                                : quoteName(columns_[i].name) + QLatin1Char('=') + columnLiteral(v, columns_[i]));
-    }
-    // Without a key the first row holding the old values stands for the row.
-    return parts.join(QStringLiteral(" AND ")) + (keyed ? QString() : QStringLiteral(" LIMIT 1"));
-}
-
-void Query::send(Row& row, bool deletion)
-{
-    const QString table = quoteName(tableName());
-    if (deletion) {
-        const quint64 found = connection().execute(
-            QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, keyCondition(row)));
-        if (found != 1)
-            throw Error(QStringLiteral("Update failed. Found %1 records.").arg(found));
-        row.queued = 0;
-        return;
-    }
-    if (row.state == RowState::New) {
-        QStringList names, values;
-        for (int i = 0; i < columns_.size(); ++i) {
-            if (row.values[i].isNull())
-                continue;
-            names.append(quoteName(columns_[i].name));
-            values.append(columnLiteral(row.values[i], columns_[i]));
-        }
-        connection().execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                 .arg(table, names.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
-        for (int i = 0; i < columns_.size(); ++i)
-            if (columns_[i].isAutoIncrement() && row.values[i].isNull())
-                row.values[i] = Value::whole(static_cast<qint64>(connection().lastInsertId()));
-    } else {
-        QStringList sets;
-        for (int i = 0; i < columns_.size(); ++i)
-            if (row.values[i] != row.original[i])
-                sets.append(quoteName(columns_[i].name) + QLatin1Char('=') + columnLiteral(row.values[i], columns_[i]));
-        if (!sets.isEmpty()) {
-            const quint64 found = connection().execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                                           .arg(table, sets.join(QStringLiteral(", ")), keyCondition(row)));
-            if (found != 1)
-                throw Error(QStringLiteral("Update failed. Found %1 records.").arg(found));
-        }
-    }
-    row.original = row.values;
+    row.values = stored;
+    row.original = stored;
     row.assigned.fill(false);
     row.state = RowState::Stored;
     row.queued = 0;
+    row.conflict = Conflict::None;
+}
+
+void Query::sendDeletion(const Row& row)
+{
+    // A row that is gone already needs no deleting: no rows found is no failure.
+    const quint64 found = connection().execute(deleteStatement(tableName(), columns_, row.original, quoter()));
+    if (found > 1)
+        throw Error(QStringLiteral("Update failed. Found %1 records.").arg(found));
+}
+
+Conflict Query::sendChange(Row& row, quint64& found)
+{
+    if (row.state == RowState::New) {
+        connection().execute(insertStatement(tableName(), columns_, row.values, quoter()));
+        for (int i = 0; i < columns_.size(); ++i)
+            if (columns_[i].isAutoIncrement() && row.values[i].isNull())
+                row.values[i] = Value::whole(static_cast<qint64>(connection().lastInsertId()));
+        markStored(row, row.values);
+        return Conflict::None;
+    }
+    // A change already reported as a conflict is sent again on purpose:
+    // it overwrites what the others stored.
+    const RowMatch match = row.conflict == Conflict::None ? RowMatch::KeyAndChangedColumns : RowMatch::Key;
+    const QString update = updateStatement(tableName(), columns_, row.original, row.values, quoter(), match);
+    if (!update.isEmpty()) {
+        found = connection().execute(update);
+        if (found != 1) {
+            const Conflict conflict = explainMissingRow(row);
+            if (conflict != Conflict::None)
+                return conflict;
+        }
+    }
+    markStored(row, row.values);
+    return Conflict::None;
+}
+
+Conflict Query::explainMissingRow(const Row& row)
+{
+    if (!hasPrimaryKey(columns_))
+        return Conflict::NotFound;
+    const ResultSet now = connection().query(rowStatement(tableName(), columns_, row.original, quoter()));
+    if (now.rows.isEmpty())
+        return Conflict::DeletedElsewhere;
+    // Someone else stored the very values this change writes: nothing is lost.
+    const QList<Value>& stored = now.rows.first();
+    for (int i = 0; i < columns_.size(); ++i)
+        if (row.values[i] != row.original[i] && stored[i] != row.values[i])
+            return Conflict::ChangedElsewhere;
+    return Conflict::None;
 }
 
 } // namespace db

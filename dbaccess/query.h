@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dbaccess/error.h"
+#include "dbaccess/querysql.h"
 #include "dbaccess/statement.h"
 
 #include <QBitArray>
@@ -7,11 +9,44 @@
 
 namespace db {
 
+// What became of a cached change whose row the server no longer holds as
+// it was read.
+enum class Conflict {
+    None,
+    DeletedElsewhere, // the row is gone
+    ChangedElsewhere, // another session changed a column this change changes
+    NotFound,         // the row is not found, and without a key there is no telling why
+};
+
+// Thrown by Query::applyUpdates() once every other change has gone out.
+// The text is the one change's "Update failed. Found %d records."; rows()
+// says which rows and why.
+class UpdateConflict : public Error {
+public:
+    struct Row {
+        int row;
+        Conflict conflict;
+        quint64 found;
+    };
+    explicit UpdateConflict(QList<Row> rows);
+    const QList<Row>& rows() const { return rows_; }
+
+private:
+    QList<Row> rows_;
+};
+
 // A statement that returns rows. The whole result is read when the query
 // opens, so other statements may run on the same connection while its rows
 // are walked. With cached updates the rows can be changed, added and
-// deleted; apply_updates() sends the changes to the table the statement
-// reads FROM.
+// deleted; applyUpdates() sends the changes to the table the result's
+// columns come from.
+//
+// A change of a row, from typing to the table:
+//  editRow(), appendRow(), setField(), setValue() open the current row as the pending row;
+//  settle() (or moving to another row) puts the pending row into the cache, dropping an untouched new one; cancel() takes it back;
+//  applyUpdates() settles (keeping even an untouched new row), then sends the cached changes in the order made; a sent change leaves the cache;
+//  one whose row others changed or deleted stays cached, marked conflict(); applied again it overwrites, or reloadRow() reads the row anew;
+//  close() drops whatever is cached.
 class Query : public QObject, public Statement {
     Q_OBJECT
 public:
@@ -44,7 +79,11 @@ public:
     void editRow();
     void setField(const QString& name, const Value& value);
     void setValue(int row, int column, const Value& value);
+    // Removes the current row; a stored row is deleted from its table by the
+    // next applyUpdates(), unless it is known to be gone already.
     void deleteRow();
+    // Throws UpdateConflict when changes met rows that others changed or
+    // deleted; those changes stay cached and marked, every other one is sent.
     void applyUpdates();
 
     // Moves to another row, settling the pending one first.
@@ -53,12 +92,23 @@ public:
     void settle();
     // Drops the pending new row, or undoes the changes of the row being edited.
     void cancel();
+    // Reads the current row anew from its table, dropping its cached change;
+    // a row the table no longer holds leaves the query. A new row, not yet
+    // stored, stays as it is (a pending one is dropped, as by cancel()).
+    void reloadRow();
 
+    // True while the current row is open for changes (a new row or an edited one).
+    bool hasPendingRow() const { return mode_ != Mode::Browse; }
     bool isPendingNewRow(int row) const;
     bool isPendingNewRowUntouched() const;
+    // True for a row that has been stored (or read), as opposed to a new one.
+    bool isStoredRow(int row) const;
     // True while any change is not yet applied (the pending row included,
     // unless it is a new row nobody typed into).
     bool hasUnappliedChanges() const;
+    // The conflict a row's change met at the last applyUpdates(), until
+    // the change is stored or dropped.
+    Conflict conflict(int row) const;
 
 signals:
     void rowsReset();
@@ -74,16 +124,19 @@ private:
         QBitArray assigned;
         RowState state = RowState::Stored;
         qint64 queued = 0; // position in the queue of changes; 0: nothing to send
+        Conflict conflict = Conflict::None;
     };
 
     void requireOpen() const;
-    void post(bool keepUntouchedNewRow);
+    void settlePending(bool keepUntouchedNewRow);
     void setCurrent(int row);
     void dropCurrentRow();
     QString tableName() const;
-    QString keyCondition(const Row& row) const;
-    QString columnLiteral(const Value& value, const Column& column) const;
-    void send(Row& row, bool deletion);
+    TextQuoter quoter() const;
+    void sendDeletion(const Row& row);
+    Conflict sendChange(Row& row, quint64& found);
+    Conflict explainMissingRow(const Row& row);
+    void markStored(Row& row, const QList<Value>& stored);
 
     bool open_ = false;
     QList<Column> columns_;

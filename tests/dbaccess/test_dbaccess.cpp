@@ -196,9 +196,13 @@ private slots:
         testing::runSql("update baza.lica set ime='Јован' where id=4");
         q.appendRow();
         q.applyUpdates();
+        // The row is found by its key and by the old value of each changed
+        // column; the row that now holds the very value sent is read back
+        // and counts as stored.
         QCOMPARE(log.statements().mid(1), (QStringList{
-            "UPDATE `lica` SET `prezime`='bb' WHERE `id`=3",
-            "UPDATE `lica` SET `ime`='Јован' WHERE `id`=4",
+            "UPDATE `lica` SET `prezime`='bb' WHERE `id`=3 AND `prezime`='b'",
+            "UPDATE `lica` SET `ime`='Јован' WHERE `id`=4 AND `ime`='Иван'",
+            "SELECT `id`, `ime`, `prezime`, `status`, `stapka` FROM `lica` WHERE `id`=4",
             "INSERT INTO `lica` () VALUES ()"}));
         QCOMPARE(testing::rows(*conn, "select id, ime, prezime, status from lica where id=5"),
                  QStringList{"5|NULL|-|1"});
@@ -211,16 +215,117 @@ private slots:
         q.deleteRow();
         q.applyUpdates();
         QCOMPARE(log.statements().size(), 1);
+    }
 
-        // A person removed meanwhile by someone else.
+    void changesOfRowsOthersChangedMeanwhile_data()
+    {
+        QTest::addColumn<QString>("elsewhere");
+        QTest::addColumn<bool>("deleting");
+        QTest::addColumn<int>("conflict");
+        QTest::addColumn<QStringList>("stored");
+        const int none = int(db::Conflict::None);
+        QTest::newRow("change, row deleted") << "delete from baza.lica where id=4" << false
+                                             << int(db::Conflict::DeletedElsewhere) << QStringList{"3|a|n1"};
+        QTest::newRow("change, same column changed") << "update baza.lica set ime='Туѓо' where id=4" << false
+                                                     << int(db::Conflict::ChangedElsewhere)
+                                                     << QStringList{"3|a|n1", "4|Туѓо|b"};
+        QTest::newRow("change, other column changed") << "update baza.lica set prezime='c' where id=4" << false << none
+                                                      << QStringList{"3|a|n1", "4|Мое|c"};
+        QTest::newRow("deletion, row deleted") << "delete from baza.lica where id=4" << true << none
+                                               << QStringList{"3|a|n1"};
+        QTest::newRow("deletion, row changed") << "update baza.lica set ime='Туѓо' where id=4" << true << none
+                                               << QStringList{"3|a|n1"};
+    }
+    void changesOfRowsOthersChangedMeanwhile()
+    {
+        QFETCH(QString, elsewhere);
+        QFETCH(bool, deleting);
+        QFETCH(int, conflict);
+        QFETCH(QStringList, stored);
+        testing::runSql("insert into baza.lica (id, ime, prezime) values (3,'a','a'),(4,'b','b')");
+        db::Query q(*conn, "MyQuery1", "select * FROM lica where id>2");
+        q.open();
+        q.moveTo(1);
+        if (deleting)
+            q.deleteRow();
+        else
+            q.setField("ime", Value::text("Мое"));
+        testing::runSql(elsewhere);
         q.moveTo(0);
-        q.deleteRow();
-        testing::runSql("delete from baza.lica where id=3");
-        expectError([&] { q.applyUpdates(); }, "Update failed. Found 0 records.");
+        q.setField("prezime", Value::text("n1")); // goes out after the failing change
+        if (conflict == int(db::Conflict::None)) {
+            q.applyUpdates();
+        } else {
+            try {
+                q.applyUpdates();
+                QFAIL("no conflict");
+            } catch (const db::UpdateConflict& e) {
+                QCOMPARE(e.text(), "Update failed. Found 0 records.");
+                QCOMPARE(e.rows().size(), 1);
+                QCOMPARE(e.rows().first().row, 1);
+                QCOMPARE(int(e.rows().first().conflict), conflict);
+            }
+        }
+        QCOMPARE(testing::rows(*conn, "select id, ime, prezime from lica order by id"), stored);
+        if (conflict == int(db::Conflict::None)) {
+            QVERIFY(!q.hasUnappliedChanges());
+            return;
+        }
+        // The change stays, marked; sent again it overwrites (or finds the row gone again).
+        QCOMPARE(int(q.conflict(1)), conflict);
+        QVERIFY(q.hasUnappliedChanges());
+        testing::StatementRecorder log;
+        if (conflict == int(db::Conflict::ChangedElsewhere)) {
+            q.applyUpdates();
+            QCOMPARE(log.statements(), QStringList{"UPDATE `lica` SET `ime`='Мое' WHERE `id`=4"});
+            QCOMPARE(testing::scalar(*conn, "select ime from lica where id=4"), "Мое");
+            QCOMPARE(int(q.conflict(1)), int(db::Conflict::None));
+        } else {
+            // Deleting a row known to be gone sends nothing.
+            q.moveTo(1);
+            q.deleteRow();
+            q.applyUpdates();
+            QCOMPARE(log.statements(), QStringList());
+            QCOMPARE(q.rowCount(), 1);
+        }
+        QVERIFY(!q.hasUnappliedChanges());
+    }
+
+    void reloadRowReadsTheRowAnewAndDropsItsChange()
+    {
+        testing::runSql("insert into baza.lica (id, ime, prezime) values (3,'a','a'),(4,'b','b')");
+        db::Query q(*conn, "MyQuery1", "select * FROM lica where id>2");
+        q.open();
+        q.moveTo(1);
+        q.setField("ime", Value::text("Мое"));
+        q.settle();
+        testing::runSql("update baza.lica set ime='Туѓо' where id=4; delete from baza.lica where id=3");
+        testing::StatementRecorder log;
+        q.reloadRow();
+        QCOMPARE(log.statements(), QStringList{"SELECT `id`, `ime`, `prezime`, `status`, `stapka` FROM `lica` WHERE `id`=4"});
+        QCOMPARE(q.field("ime").toText(), "Туѓо");
+        QVERIFY(!q.hasUnappliedChanges());
         q.moveTo(0);
-        q.setField("prezime", Value::text("cc"));
-        testing::runSql("delete from baza.lica where id=4");
-        expectError([&] { q.applyUpdates(); }, "Update failed. Found 0 records.");
+        q.reloadRow(); // gone meanwhile: the row leaves the query
+        QCOMPARE(q.rowCount(), 1);
+        QCOMPARE(q.field("id"), Value::whole(4));
+        QVERIFY(!q.hasUnappliedChanges());
+    }
+
+    void theTableComesFromTheColumnsAndLengthsCountCharacters()
+    {
+        testing::runSql("alter table baza.lica add column u varchar(12) character set utf8 null");
+        db::Query q(*conn, "MyQuery1", "SELECT l.id, l.ime, l.u, concat(l.ime, 'x') AS c FROM baza.lica AS l");
+        q.open();
+        QCOMPARE(q.columns().at(0).table, "lica");
+        QCOMPARE(q.columns().at(3).table, QString());
+        QCOMPARE(q.columns().at(1).characters, 30);
+        QCOMPARE(q.columns().at(2).characters, 12);
+        testing::StatementRecorder log;
+        q.appendRow();
+        q.setField("ime", Value::text("Нов"));
+        q.applyUpdates();
+        QCOMPARE(log.statements(), QStringList{"INSERT INTO `lica` (`ime`) VALUES ('Нов')"});
     }
 
     void aSecondSaveAfterAPartialFailureStoresNothingTwice()
