@@ -11,7 +11,7 @@ namespace persons {
 DataField::DataField(db::Query& query, QString column, QWidget* parent)
     : QLineEdit(parent), query_(query), column_(std::move(column))
 {
-    new CharacterFilter([this] { return resultColumn(); }, this);
+    new ColumnInput([this] { return resultColumn(); }, this);
     connect(this, &QLineEdit::textEdited, this, &DataField::beginEdit);
     connect(&query_, &db::Query::rowsReset, this, &DataField::refresh);
     connect(&query_, &db::Query::currentRowChanged, this, &DataField::refresh);
@@ -28,13 +28,18 @@ const db::Column* DataField::resultColumn() const
     return c < 0 ? nullptr : &query_.columns().at(c);
 }
 
+QString DataField::storedText() const
+{
+    const int row = query_.currentRow();
+    const int c = query_.columnIndex(column_);
+    return row >= 0 && c >= 0 ? query_.value(row, c).displayText() : QString();
+}
+
 void DataField::refresh()
 {
     // A closed query has nothing to change: the field takes no typing then.
     setReadOnly(!query_.isOpen());
-    const int row = query_.currentRow();
-    const int c = query_.columnIndex(column_);
-    const QString shown = row >= 0 && c >= 0 ? query_.value(row, c).displayText() : QString();
+    const QString shown = storedText();
     modified_ = false;
     if (text() != shown)
         setText(shown);
@@ -61,6 +66,12 @@ void DataField::updateRecord()
 {
     if (!modified_)
         return;
+    // Typing taken back to what the row holds changes nothing: a new row's
+    // field typed into and emptied again is still left to the server's default.
+    if (text() == storedText()) {
+        refresh();
+        return;
+    }
     const db::Column* column = resultColumn();
     if (!column) // the query reports the missing column (or the closed dataset)
         query_.setField(column_, {});

@@ -34,6 +34,7 @@ protected:
 
 private:
     const db::Column* resultColumn() const;
+    QString storedText() const;
     void beginEdit();
 
     db::Query& query_;

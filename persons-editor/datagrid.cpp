@@ -13,6 +13,11 @@
 #include <QPainterPath>
 
 namespace persons {
+namespace {
+
+const QColor conflictColour(255, 192, 64);
+
+} // namespace
 
 // ---- RowIndicator
 
@@ -31,7 +36,9 @@ QSize RowIndicator::sizeHint() const
 void RowIndicator::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
 {
     painter->save();
-    painter->fillRect(rect, palette().button());
+    const int state = model()->headerData(logicalIndex, Qt::Vertical, QueryTableModel::RowStateRole).toInt();
+    const bool conflict = state == QueryTableModel::ConflictRow || state == QueryTableModel::CurrentConflictRow;
+    painter->fillRect(rect, conflict ? QBrush(conflictColour) : palette().button());
     painter->setPen(palette().color(QPalette::Mid));
     painter->drawLine(rect.topRight(), rect.bottomRight());
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
@@ -39,8 +46,9 @@ void RowIndicator::paintSection(QPainter* painter, const QRect& rect, int logica
     painter->setBrush(palette().color(QPalette::ButtonText));
     painter->setRenderHint(QPainter::Antialiasing);
     const QPointF centre = QRectF(rect).center();
-    switch (model()->headerData(logicalIndex, Qt::Vertical, QueryTableModel::RowStateRole).toInt()) {
-    case QueryTableModel::CurrentRow: {
+    switch (state) {
+    case QueryTableModel::CurrentRow:
+    case QueryTableModel::CurrentConflictRow: {
         QPainterPath arrow;
         arrow.moveTo(centre.x() - 2, centre.y() - 4);
         arrow.lineTo(centre.x() + 2.5, centre.y());
@@ -57,6 +65,10 @@ void RowIndicator::paintSection(QPainter* painter, const QRect& rect, int logica
             painter->drawLine(QPointF(0, -3.5), QPointF(0, 3.5));
             painter->restore();
         }
+        break;
+    case QueryTableModel::ConflictRow:
+        painter->drawLine(QPointF(centre.x(), centre.y() - 5), QPointF(centre.x(), centre.y() + 1.5));
+        painter->drawEllipse(QPointF(centre.x(), centre.y() + 4), 0.8, 0.8);
         break;
     default:
         break;
@@ -98,10 +110,32 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     auto* editor = new QLineEdit(parent);
     editor->setFrame(false);
     const int column = index.column();
-    new CharacterFilter([this, column] { return model_.column(column); }, editor);
+    new ColumnInput([this, column] { return model_.column(column); }, editor);
     if (secretColumns_.contains(column))
         editor->setEchoMode(QLineEdit::Password);
     return editor;
+}
+
+void CellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    // A row shown anew (a refused save) keeps what is being typed.
+    if (static_cast<QLineEdit*>(editor)->isModified())
+        return;
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void CellDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const
+{
+    const QString text = static_cast<QLineEdit*>(editor)->text();
+    if (editor == refusedEditor_ && text == refusedText_) {
+        refused_ = true; // already said, and nothing changed since
+        return;
+    }
+    writing_ = true;
+    refused_ = !db::ErrorReporter::instance().guard([&] { model_.setText(index, text); });
+    writing_ = false;
+    refusedEditor_ = refused_ ? editor : nullptr;
+    refusedText_ = refused_ ? text : QString();
 }
 
 // ---- DataGrid
@@ -137,6 +171,17 @@ DataGrid::DataGrid(QueryTableModel& model, QList<int> secretColumns, int indicat
     delete_ = makeAction("deleteRow", QStringLiteral("Избриши ред..."), &DataGrid::deleteCurrentRow);
     post_ = makeAction("postRow", QStringLiteral("Потврди ред"), &DataGrid::postRow);
     cancel_ = makeAction("cancelRow", QStringLiteral("Откажи промени во редот"), &DataGrid::cancelRow);
+    reload_ = makeAction("reloadRow", QStringLiteral("вчитај повторно"), &DataGrid::reloadRow);
+}
+
+CellDelegate* DataGrid::cellDelegate() const
+{
+    return static_cast<CellDelegate*>(itemDelegate());
+}
+
+QLineEdit* DataGrid::openEditor() const
+{
+    return state() == EditingState ? qobject_cast<QLineEdit*>(indexWidget(currentIndex())) : nullptr;
 }
 
 QAction* DataGrid::makeAction(const char* name, const QString& text, void (DataGrid::*handler)())
@@ -196,7 +241,9 @@ bool DataGrid::keepsFocus() const
 void DataGrid::mousePressEvent(QMouseEvent* event)
 {
     editOnRelease_ = false;
-    if (!keepsFocus())
+    // An editor still open here holds a value its column refused (any other
+    // closed when the click took its focus): the click does nothing.
+    if (!keepsFocus() || openEditor())
         return;
     // A new row is always the last one, so dropping it on the way leaves the
     // row under the mouse where it was.
@@ -265,9 +312,57 @@ QModelIndex DataGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
     return model_.index(query().currentRow(), target.column());
 }
 
+bool DataGrid::leavesEditor(int key)
+{
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        break;
+    default:
+        return true;
+    }
+    QLineEdit* editor = openEditor();
+    if (!editor)
+        return true;
+    // The value goes into the row before the keys move on; one the column
+    // refuses keeps the editor, and the keys stay with it.
+    commitData(editor);
+    if (cellDelegate()->takeRefusal()) {
+        keepEditor(editor);
+        return false;
+    }
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
+void DataGrid::keepEditor(QWidget* editor)
+{
+    editor->setFocus(Qt::OtherFocusReason);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        line->selectAll();
+        // When the editor is losing the focus, it drops its selection once
+        // this returns; select again after that.
+        QMetaObject::invokeMethod(line, &QLineEdit::selectAll, Qt::QueuedConnection);
+    }
+}
+
+bool DataGrid::focusWentAway() const
+{
+    return !isActiveWindow() || QApplication::activePopupWidget();
+}
+
 void DataGrid::keyPressEvent(QKeyEvent* event)
 {
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    // Keys the open editor leaves alone come here.
+    if (!leavesEditor(event->key())) {
+        event->accept();
+        return;
+    }
     if (event->matches(QKeySequence::Copy) && secretColumns_.contains(currentIndex().column())) {
         event->accept(); // a secret is not copied out in the clear either
         return;
@@ -296,7 +391,14 @@ void DataGrid::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Escape:
         if (state() != EditingState) {
-            cancelRow();
+            db::ErrorReporter::instance().guard([this] {
+                // The row's own changes go first; on a row whose change met
+                // another user's, a further Esc reads the row anew.
+                if (!query().hasPendingRow() && query().conflict(query().currentRow()) != db::Conflict::None)
+                    query().reloadRow();
+                else
+                    query().cancel();
+            });
             event->accept();
             return;
         }
@@ -307,8 +409,25 @@ void DataGrid::keyPressEvent(QKeyEvent* event)
     QTableView::keyPressEvent(event);
 }
 
+void DataGrid::commitData(QWidget* editor)
+{
+    // Focus lost to a message box, a menu or another window is no leaving
+    // the cell: the editor stays as it is.
+    if (focusWentAway())
+        return;
+    QTableView::commitData(editor);
+}
+
 void DataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    const bool reverting = hint == QAbstractItemDelegate::RevertModelCache;
+    const bool refused = cellDelegate()->takeRefusal();
+    if (!reverting && (refused || cellDelegate()->isWriting() || focusWentAway())) {
+        // A refused value stays in its cell for correction.
+        if (refused)
+            keepEditor(editor);
+        return;
+    }
     // Tab and Enter leave the edited cell for the next one without opening
     // an editor there; Shift+Tab for the previous one.
     const bool forward = hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::SubmitModelCache;
@@ -344,12 +463,14 @@ void DataGrid::contextMenuEvent(QContextMenuEvent* event)
     delete_->setEnabled(open && query().rowCount() > 0);
     post_->setEnabled(open && query().currentRow() >= 0);
     cancel_->setEnabled(open && query().currentRow() >= 0);
+    reload_->setEnabled(open && query().isStoredRow(query().currentRow()));
     QMenu menu(this);
     menu.addAction(append_);
     menu.addAction(delete_);
     menu.addSeparator();
     menu.addAction(post_);
     menu.addAction(cancel_);
+    menu.addAction(reload_);
     menu.exec(event->globalPos());
 }
 
@@ -364,11 +485,17 @@ void DataGrid::deleteCurrentRow()
 
 void DataGrid::submitEditor()
 {
-    QWidget* editor = QApplication::focusWidget();
-    if (state() == EditingState && editor && viewport()->isAncestorOf(editor)) {
-        commitData(editor);
-        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
-    }
+    QLineEdit* editor = openEditor();
+    if (!editor)
+        return;
+    model_.setText(currentIndex(), editor->text());
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void DataGrid::dropTyping()
+{
+    if (QLineEdit* editor = openEditor())
+        QTableView::closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
 }
 
 void DataGrid::appendRow()
@@ -384,6 +511,11 @@ void DataGrid::postRow()
 void DataGrid::cancelRow()
 {
     db::ErrorReporter::instance().guard([this] { query().cancel(); });
+}
+
+void DataGrid::reloadRow()
+{
+    db::ErrorReporter::instance().guard([this] { query().reloadRow(); });
 }
 
 } // namespace persons

@@ -1,9 +1,16 @@
 #include "persons-editor/fieldtext.h"
 
 #include "dbaccess/error.h"
+#include "dbaccess/errorreporter.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <memory>
 
 namespace persons {
 namespace {
@@ -48,7 +55,7 @@ bool acceptsCharacter(const db::Column& column, QChar c)
 db::Value valueFromText(const db::Column& column, const QString& text)
 {
     if (text.isEmpty())
-        return {};
+        return column.isNumeric() || column.isDate() || column.isDateTime() ? db::Value() : db::Value::text(text);
     const QString t = text.trimmed();
     bool ok = false;
     if (column.isWholeNumber()) {
@@ -80,27 +87,106 @@ db::Value valueFromText(const db::Column& column, const QString& text)
     return db::Value::text(text);
 }
 
-CharacterFilter::CharacterFilter(ColumnLookup column, QObject* parent)
-    : QObject(parent), column_(std::move(column))
+ColumnInput::ColumnInput(ColumnLookup column, QLineEdit* editor)
+    : QObject(editor), column_(std::move(column)), editor_(editor)
 {
-    parent->installEventFilter(this);
+    editor->installEventFilter(this);
 }
 
-bool CharacterFilter::eventFilter(QObject* watched, QEvent* event)
+qsizetype ColumnInput::lengthAfter(const QString& inserted, bool replacesSelection) const
 {
-    if (event->type() != QEvent::KeyPress)
-        return QObject::eventFilter(watched, event);
-    const auto* key = static_cast<QKeyEvent*>(event);
-    const db::Column* column = column_();
-    if (!column || key->text().isEmpty() || key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+    return editor_->text().size() - (replacesSelection ? editor_->selectedText().size() : 0) + inserted.size();
+}
+
+bool ColumnInput::refusesInsert(const db::Column& column, const QString& inserted, bool replacesSelection) const
+{
+    if (column.characters <= 0 || lengthAfter(inserted, replacesSelection) <= column.characters)
         return false;
-    for (const QChar c : key->text()) {
-        if (c.isPrint() && !acceptsCharacter(*column, c)) {
+    db::ErrorReporter::instance().report(
+        QStringLiteral("The text is too long for field '%1', which holds at most %2 characters")
+            .arg(column.name)
+            .arg(column.characters));
+    return true;
+}
+
+QAction* ColumnInput::pasteAction(const QMenu& menu)
+{
+    // Named so in newer Qt; otherwise known by the shortcut its text shows.
+    const QString shortcut = QLatin1Char('\t') + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    for (QAction* action : menu.actions())
+        if (action->objectName() == QLatin1String("edit-paste") || action->text().endsWith(shortcut))
+            return action;
+    return nullptr;
+}
+
+bool ColumnInput::showMenu(const QPoint& globalPos)
+{
+    // The editor's own menu, but its paste goes through the same length check
+    // as Ctrl+V.
+    const std::unique_ptr<QMenu> menu(editor_->createStandardContextMenu());
+    if (QAction* paste = pasteAction(*menu)) {
+        disconnect(paste, &QAction::triggered, editor_, nullptr);
+        connect(paste, &QAction::triggered, editor_, [this] {
+            const db::Column* column = column_();
+            if (!column || !refusesInsert(*column, QGuiApplication::clipboard()->text(), true))
+                editor_->paste();
+        });
+    }
+    menu->exec(globalPos);
+    // Without a window manager the window may lose the keyboard to the menu
+    // for good, and a cell editor its focus to the grid.
+    if (QWidget* window = editor_->window(); window->isVisible() && !window->isActiveWindow())
+        window->activateWindow();
+    if (editor_->isVisible())
+        editor_->setFocus(Qt::PopupFocusReason);
+    return true;
+}
+
+bool ColumnInput::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (watched != editor_ || editor_->isReadOnly()
+        || (type != QEvent::KeyPress && type != QEvent::Drop && type != QEvent::ContextMenu))
+        return QObject::eventFilter(watched, event);
+    const db::Column* column = column_();
+    if (!column)
+        return QObject::eventFilter(watched, event);
+    switch (type) {
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Paste))
+            return refusesInsert(*column, QGuiApplication::clipboard()->text(), true);
+        if (key->text().isEmpty() || key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+            return false;
+        QString typed;
+        for (const QChar c : key->text()) {
+            if (!c.isPrint())
+                continue;
+            if (!acceptsCharacter(*column, c)) {
+                QApplication::beep();
+                return true;
+            }
+            typed += c;
+        }
+        if (!typed.isEmpty() && column->characters > 0 && lengthAfter(typed, true) > column->characters) {
             QApplication::beep();
             return true;
         }
+        return false;
     }
-    return false;
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (drop->mimeData()->hasText() && refusesInsert(*column, drop->mimeData()->text(), false)) {
+            drop->ignore();
+            return true;
+        }
+        return false;
+    }
+    case QEvent::ContextMenu:
+        return showMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+    default:
+        return false;
+    }
 }
 
 } // namespace persons

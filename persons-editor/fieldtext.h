@@ -3,37 +3,52 @@
 #include "dbaccess/connection.h"
 #include "dbaccess/value.h"
 
+#include <QLineEdit>
+#include <QMenu>
 #include <QObject>
 #include <functional>
 
 namespace persons {
 
-// What a column of the result takes from the keyboard. Only the column's
-// type, as the server describes it, limits what is typed: numbers refuse
-// letters; everything else, lengths included, is left to the server.
+// What a column of the result takes from the keyboard: numbers refuse
+// letters, and no column takes more characters than it holds (its length as
+// the server describes it). Everything else is left to the server.
 
 // True when a value of the column can contain the character. Texts and
 // dates take every character.
 bool acceptsCharacter(const db::Column& column, QChar c);
 
-// The typed text as a value of the column; an empty text is null, so an
-// empty field sends nothing for its column. Throws db::Error naming the text
-// and the column when the column's type cannot take it.
+// The typed text as a value of the column. An empty text is the empty text
+// in a text column, and null in any other (a number or a date has no empty
+// value). Throws db::Error naming the text and the column when the column's
+// type cannot take it.
 db::Value valueFromText(const db::Column& column, const QString& text);
 
-// Refuses, with a beep, the keys of an editor whose characters its column
-// cannot hold. The column is looked up at each key, since a query learns its
-// columns only when it opens.
-class CharacterFilter : public QObject {
+// Guards an editor of one column: a key whose character the column cannot
+// hold, or that would make the text longer than the column holds, is
+// refused with a beep; a paste or drop that would make it too long is
+// refused with a message naming the column and its length. The column is
+// looked up each time, since a query learns its columns only when it opens.
+class ColumnInput : public QObject {
 public:
     using ColumnLookup = std::function<const db::Column*()>;
-    CharacterFilter(ColumnLookup column, QObject* parent);
+    ColumnInput(ColumnLookup column, QLineEdit* editor);
+
+    // The paste entry of a line edit's standard menu.
+    static QAction* pasteAction(const QMenu& menu);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The length of the text once `inserted` is in.
+    qsizetype lengthAfter(const QString& inserted, bool replacesSelection) const;
+    // True (and reported) when `inserted` would not fit the column.
+    bool refusesInsert(const db::Column& column, const QString& inserted, bool replacesSelection) const;
+    bool showMenu(const QPoint& globalPos);
+
     ColumnLookup column_;
+    QLineEdit* editor_;
 };
 
 } // namespace persons

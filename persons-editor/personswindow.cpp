@@ -61,6 +61,34 @@ QFont windowFont(int pixelSize)
     return font;
 }
 
+// The message after a save whose changes met other users' changes: each
+// such person by name, and what became of the row.
+QString conflictReport(const db::UpdateConflict& conflicts, const db::Query& persons)
+{
+    QStringList lines{QStringLiteral("Update failed. These persons were not saved:")};
+    for (const db::UpdateConflict::Row& c : conflicts.rows()) {
+        const auto text = [&](const char* column) {
+            const int i = persons.columnIndex(QLatin1String(column));
+            return i < 0 ? QString() : persons.value(c.row, i).displayText();
+        };
+        QString person = (text("ime") + QLatin1Char(' ') + text("prezime")).trimmed();
+        if (person.isEmpty())
+            person = QStringLiteral("id ") + text("id");
+        switch (c.conflict) {
+        case db::Conflict::DeletedElsewhere:
+            lines << person + QStringLiteral(": deleted by another user");
+            break;
+        case db::Conflict::ChangedElsewhere:
+            lines << person + QStringLiteral(": changed by another user");
+            break;
+        default:
+            lines << person + QStringLiteral(": Update failed. Found %1 records").arg(c.found);
+            break;
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 void setTextColour(QWidget* widget, QPalette::ColorRole role)
 {
     QPalette palette = widget->palette();
@@ -224,28 +252,42 @@ bool PersonsWindow::save()
 {
     const bool saved = db::ErrorReporter::instance().guard([this] {
         updateRecord();
-        query_.applyUpdates();
+        try {
+            query_.applyUpdates();
+        } catch (const db::UpdateConflict& conflicts) {
+            throw db::Error(conflictReport(conflicts, query_));
+        }
         query_.reopen();
     });
     // A save refused part way keeps the rows as edited; what the server
-    // took is stored, and the next save sends only the rest.
+    // took is stored, and the next save sends only the rest. Changes that
+    // met other users' changes stay too, marked, for the operator to decide.
     if (!saved)
         model_->refresh();
     return saved;
 }
 
+void PersonsWindow::dropTyping()
+{
+    grid_->dropTyping();
+    for (DataField* field : std::as_const(fields_))
+        field->refresh();
+}
+
 void PersonsWindow::closeEvent(QCloseEvent* event)
 {
     event->ignore();
-    if (!db::ErrorReporter::instance().guard([this] { updateRecord(); }))
-        return;
-    if (query_.hasUnappliedChanges()) {
+    // Typing is written into the rows first; a value its column refuses is
+    // reported and stays where it was typed, and counts as a change.
+    const bool written = db::ErrorReporter::instance().guard([this] { updateRecord(); });
+    if (!written || query_.hasUnappliedChanges()) {
         switch (askToSave(this)) {
         case QMessageBox::Save:
             if (!save())
                 return;
             break;
         case QMessageBox::Discard:
+            dropTyping();
             break;
         default:
             return;

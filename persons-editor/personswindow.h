@@ -50,6 +50,8 @@ private:
     bool save();
     // Writes what is typed but not yet written (a field, a grid cell) into the row.
     void updateRecord();
+    // Drops what is typed but not yet written.
+    void dropTyping();
 
     db::ConnectionSettings settings_;
     db::Connection connection_;

@@ -59,9 +59,12 @@ QVariant QueryTableModel::headerData(int section, Qt::Orientation orientation, i
         return {};
     }
     if (role == RowStateRole) {
+        const bool conflict = query_.conflict(section) != db::Conflict::None;
         if (section != query_.currentRow())
-            return OtherRow;
-        return query_.isPendingNewRow(section) ? CurrentNewRow : CurrentRow;
+            return conflict ? ConflictRow : OtherRow;
+        if (query_.isPendingNewRow(section))
+            return CurrentNewRow;
+        return conflict ? CurrentConflictRow : CurrentRow;
     }
     return {};
 }
@@ -77,15 +80,17 @@ bool QueryTableModel::setData(const QModelIndex& index, const QVariant& value, i
 {
     if (!index.isValid() || role != Qt::EditRole)
         return false;
-    const QString text = value.toString();
+    return db::ErrorReporter::instance().guard([&] { setText(index, value.toString()); });
+}
+
+void QueryTableModel::setText(const QModelIndex& index, const QString& text)
+{
     if (text == data(index, Qt::EditRole).toString())
-        return true; // an editor closed without a change changes nothing
-    return db::ErrorReporter::instance().guard([&] {
-        const int c = resultColumn(index.column());
-        if (c < 0) // the result has no such column: the query reports it
-            query_.setField(columns_[index.column()].field, {});
-        query_.setValue(index.row(), c, valueFromText(query_.columns().at(c), text));
-    });
+        return; // an editor closed without a change changes nothing
+    const int c = resultColumn(index.column());
+    if (c < 0) // the result has no such column: the query reports it
+        query_.setField(columns_[index.column()].field, {});
+    query_.setValue(index.row(), c, valueFromText(query_.columns().at(c), text));
 }
 
 void QueryTableModel::rowChanged(int row)

@@ -17,8 +17,9 @@ public:
         QString field;
         QString title;
     };
-    // What the row indicator shows for a row (vertical header, RowStateRole).
-    enum RowState { OtherRow, CurrentRow, CurrentNewRow };
+    // What the row indicator shows for a row (vertical header, RowStateRole):
+    // the current row, and the rows whose change met another user's.
+    enum RowState { OtherRow, CurrentRow, CurrentNewRow, ConflictRow, CurrentConflictRow };
     static constexpr int RowStateRole = Qt::UserRole + 1;
 
     QueryTableModel(db::Query& query, QList<ShownColumn> columns, QObject* parent = nullptr);
@@ -36,6 +37,10 @@ public:
     // Takes the text typed into a cell; a value the column's type cannot
     // take is reported and refused.
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    // Writes the text typed into a cell into its row; throws db::Error when
+    // the column's type cannot take it. A text equal to the shown one changes
+    // nothing.
+    void setText(const QModelIndex& index, const QString& text);
 
     // Shows every cell and the row indicator anew, for changes the query
     // made without telling (a save refused part way).

@@ -6,17 +6,20 @@
 #include "dbaccess/settings.h"
 #include "persons-editor/datafield.h"
 #include "persons-editor/datagrid.h"
+#include "persons-editor/fieldtext.h"
 #include "persons-editor/personswindow.h"
 #include "persons-editor/querytablemodel.h"
 #include "support/testserver.h"
 
 #include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 using persons::DataField;
 using persons::DataGrid;
@@ -27,6 +30,7 @@ namespace {
 // The table as the application has it, with the column the schema upgrade
 // adds; a test may change the definition of a column or add a key.
 struct Table {
+    QString prezime = QStringLiteral("prezime varchar(30) DEFAULT NULL");
     QString mb = QStringLiteral("mb varchar(13) DEFAULT NULL");
     QString status = QStringLiteral("status varchar(20) DEFAULT NULL");
     QString keys;
@@ -34,10 +38,10 @@ struct Table {
     QString create() const
     {
         return QStringLiteral("CREATE TABLE baza.lica (id int(11) NOT NULL AUTO_INCREMENT PRIMARY KEY,"
-                              " ime varchar(30) DEFAULT NULL, prezime varchar(30) DEFAULT NULL, %1,"
-                              " user varchar(20) DEFAULT NULL, password varchar(20) DEFAULT NULL, %2,"
-                              " potpisnik int(1) NOT NULL DEFAULT '0'%3) ENGINE=MyISAM DEFAULT CHARSET=cp1251;")
-            .arg(mb, status, keys);
+                              " ime varchar(30) DEFAULT NULL, %1, %2,"
+                              " user varchar(20) DEFAULT NULL, password varchar(20) DEFAULT NULL, %3,"
+                              " potpisnik int(1) NOT NULL DEFAULT '0'%4) ENGINE=MyISAM DEFAULT CHARSET=cp1251;")
+            .arg(prezime, mb, status, keys);
     }
 };
 // The application's own accounts: never shown, never touched.
@@ -50,6 +54,9 @@ const QString twoPersons = QStringLiteral(
     " (3, 'Марија', 'Петровска', '1503985455012', 'marija', 'mp1503', 'оператор'),"
     " (4, 'Горан', 'Стојановски', '2207979450031', 'goran', 'gs2207', 'шпедитер');");
 const QString newRow = QStringLiteral("|||||");
+// How a save reads person 4 anew, after others changed it.
+const QString rowRead = QStringLiteral(
+    "SELECT `id`, `ime`, `prezime`, `mb`, `user`, `password`, `status`, `potpisnik` FROM `lica` WHERE `id`=4");
 
 enum Field { Ime = 1, Prezime, Mb, User, Password, Status };
 
@@ -409,7 +416,8 @@ private slots:
 
         clickButton("Button1");
         QCOMPARE(reported(), QStringList());
-        QCOMPARE(changesSent(), QStringList{"UPDATE `lica` SET `ime`='Мара', `prezime`='Пет' WHERE `id`=3"});
+        QCOMPARE(changesSent(), QStringList{"UPDATE `lica` SET `ime`='Мара', `prezime`='Пет'"
+                                            " WHERE `id`=3 AND `ime`='Марија' AND `prezime`='Петровска'"});
     }
 
     void escapeTakesBackTheTypingOfTheField()
@@ -485,13 +493,15 @@ private slots:
     {
         QTest::addColumn<int>("clickedRow");
         QTest::addColumn<QString>("changedPerson");
-        QTest::newRow("the new row itself") << 2 << "4";
-        QTest::newRow("a stored row") << 0 << "3";
+        QTest::addColumn<QString>("surname");
+        QTest::newRow("the new row itself") << 2 << "4" << "Стојановски";
+        QTest::newRow("a stored row") << 0 << "3" << "Петровска";
     }
     void leavingTheGridWithoutTypingDropsTheNewRow()
     {
         QFETCH(int, clickedRow);
         QFETCH(QString, changedPerson);
+        QFETCH(QString, surname);
         makeTable(twoPersons);
         openWindow();
         clickCell(clickedRow, 1);
@@ -506,7 +516,8 @@ private slots:
         typeText(field(Prezime), "Нова");
         clickButton("Button1");
         QCOMPARE(reported(), QStringList());
-        QCOMPARE(changesSent(), QStringList{"UPDATE `lica` SET `prezime`='Нова' WHERE `id`=" + changedPerson});
+        QCOMPARE(changesSent(), QStringList{"UPDATE `lica` SET `prezime`='Нова' WHERE `id`=" + changedPerson
+                                            + " AND `prezime`='" + surname + "'"});
     }
 
     void tabAndEnterGoFromCellToCellAndPastTheLastRow()
@@ -706,8 +717,8 @@ private slots:
         QTest::addColumn<QString>("bad");
         QTest::addColumn<QString>("good");
         QTest::addColumn<QString>("error");
-        QTest::newRow("value too long") << QString() << int(Mb) << "12345678901234" << "1234567890123"
-                                        << "Data too long for column 'mb' at row 1";
+        QTest::newRow("check constraint") << ", CONSTRAINT mb_13 CHECK (CHAR_LENGTH(mb) = 13)" << int(Mb) << "12345"
+                                          << "1234567890123" << "CONSTRAINT `mb_13` failed for `baza`.`lica`";
         QTest::newRow("duplicate user") << ", UNIQUE KEY (user)" << int(User) << "marija" << "marija2"
                                         << "Duplicate entry 'marija' for key 'user'";
     }
@@ -744,38 +755,272 @@ private slots:
         QCOMPARE(shown().size(), 4);
     }
 
-    void aPersonRemovedByAnotherSessionFailsTheSave_data()
+    // ---- other users changing the same persons meanwhile
+
+    void changesOfPersonsOthersChangedMeanwhile_data()
     {
-        QTest::addColumn<bool>("deleting");
-        QTest::newRow("update") << false;
-        QTest::newRow("delete") << true;
+        QTest::addColumn<QString>("elsewhere");
+        QTest::addColumn<QString>("conflict"); // what the message says of person 4; empty: no conflict
+        QTest::addColumn<QStringList>("afterSave");
+        QTest::addColumn<QString>("then"); // what the operator does about it, before saving again
+        QTest::addColumn<QStringList>("thenSent");
+        QTest::addColumn<bool>("reportedAgain");
+        QTest::addColumn<QStringList>("stored");
+        const QString deleted = QStringLiteral("DELETE FROM baza.lica WHERE id = 4;");
+        const QString sameColumn = QStringLiteral("UPDATE baza.lica SET ime = 'Туѓо' WHERE id = 4;");
+        const QString gone = QStringLiteral("deleted by another user"), changed = QStringLiteral("changed by another user");
+        const QStringList withoutPerson4{"Марија|Петровска", "Нов|NULL"};
+        const QStringList theirs{"Марија|Петровска", "Туѓо|Стојановски", "Нов|NULL"};
+        const QStringList mine{"Марија|Петровска", "Ѓорѓи|Стојановски", "Нов|NULL"};
+        const QString overwrite = QStringLiteral("UPDATE `lica` SET `ime`='Ѓорѓи' WHERE `id`=4");
+        QTest::newRow("deleted, then бриши") << deleted << gone << withoutPerson4 << "бриши" << QStringList() << false
+                                             << withoutPerson4;
+        QTest::newRow("deleted, then Esc") << deleted << gone << withoutPerson4 << "Esc" << QStringList{rowRead} << false
+                                           << withoutPerson4;
+        QTest::newRow("deleted, then запиши") << deleted << gone << withoutPerson4 << "запиши"
+                                              << QStringList{overwrite, rowRead} << true << withoutPerson4;
+        QTest::newRow("same column changed, then запиши") << sameColumn << changed << theirs << "запиши"
+                                                          << QStringList{overwrite} << false << mine;
+        QTest::newRow("same column changed, then Esc") << sameColumn << changed << theirs << "Esc"
+                                                       << QStringList{rowRead} << false << theirs;
+        QTest::newRow("same column changed, then вчитај повторно") << sameColumn << changed << theirs << "вчитај повторно"
+                                                                   << QStringList{rowRead} << false << theirs;
+        QTest::newRow("another column changed") << "UPDATE baza.lica SET prezime = 'Туѓа' WHERE id = 4;" << QString()
+                                                << QStringList{"Марија|Петровска", "Ѓорѓи|Туѓа", "Нов|NULL"}
+                                                << QString() << QStringList() << false
+                                                << QStringList{"Марија|Петровска", "Ѓорѓи|Туѓа", "Нов|NULL"};
     }
-    void aPersonRemovedByAnotherSessionFailsTheSave()
+    void changesOfPersonsOthersChangedMeanwhile()
     {
-        QFETCH(bool, deleting);
+        QFETCH(QString, elsewhere);
+        QFETCH(QString, conflict);
+        QFETCH(QStringList, afterSave);
+        QFETCH(QString, then);
+        QFETCH(QStringList, thenSent);
+        QFETCH(bool, reportedAgain);
+        QFETCH(QStringList, stored);
         makeTable(twoPersons);
         openWindow();
-        typeText(field(Ime), "Ана"); // a new person, sent before the failing change
         clickCell(1, 0);
-        if (deleting) {
-            clickButton("BitBtn2");
-        } else {
-            retype(Ime, "Горјан");
-            press(Qt::Key_Return);
+        retype(Ime, "Ѓорѓи");
+        press(Qt::Key_Return);
+        testing::runSql(elsewhere); // another operator, meanwhile
+        clickButton("BitBtn1");
+        typeText(field(Ime), "Нов");
+        clickButton("Button1");
+
+        QStringList sent{"UPDATE `lica` SET `ime`='Ѓорѓи' WHERE `id`=4 AND `ime`='Горан'"};
+        if (!conflict.isEmpty())
+            sent << rowRead;
+        sent << "INSERT INTO `lica` (`ime`) VALUES ('Нов')";
+        QCOMPARE(changesSent(), sent);
+        QCOMPARE(this->stored("ime, prezime"), afterSave);
+        if (conflict.isEmpty()) {
+            QCOMPARE(reported(), QStringList());
+            QVERIFY(!query().hasUnappliedChanges());
+            return;
         }
-        const QStringList asEdited = shown();
-        testing::runSql(QStringLiteral("DELETE FROM baza.lica WHERE id = 4;"));
-
-        clickButton("Button1");
-        QCOMPARE(reported(), QStringList{"Update failed. Found 0 records."});
-        QCOMPARE(shown(), asEdited);
+        const QString message = "Update failed. These persons were not saved:\nЃорѓи Стојановски: " + conflict + ".";
+        QCOMPARE(reported(), QStringList{message});
+        // Nothing typed is lost: the change stays, marked, the new person is shown as stored.
+        QCOMPARE(shown().at(1), "Ѓорѓи|Стојановски|2207979450031|goran|gs2207|шпедитер");
+        QCOMPARE(shown().at(2), "Нов|||||");
+        QCOMPARE(model()->headerData(1, Qt::Vertical, persons::QueryTableModel::RowStateRole).toInt(),
+                 int(persons::QueryTableModel::ConflictRow));
         QVERIFY(query().hasUnappliedChanges());
-        QCOMPARE(stored("ime"), (QStringList{"Марија", "Ана"}));
 
-        // Again: the person stays gone, the new one is not stored twice.
+        clickCell(1, 0);
+        QCOMPARE(model()->headerData(1, Qt::Vertical, persons::QueryTableModel::RowStateRole).toInt(),
+                 int(persons::QueryTableModel::CurrentConflictRow));
+        recorder->clear();
+        if (then == "бриши")
+            clickButton("BitBtn2");
+        else if (then == "Esc")
+            press(Qt::Key_Escape);
+        else if (then == "вчитај повторно")
+            grid()->reloadRowAction()->trigger();
         clickButton("Button1");
-        QCOMPARE(reported().size(), 2);
-        QCOMPARE(stored("ime"), (QStringList{"Марија", "Ана"}));
+        QCOMPARE(changesSent(), thenSent);
+        QCOMPARE(reported(), (reportedAgain ? QStringList{message, message} : QStringList{message}));
+        QCOMPARE(this->stored("ime, prezime"), stored);
+        QCOMPARE(query().hasUnappliedChanges(), reportedAgain);
+    }
+
+    // ---- lengths, empty texts and refused values
+
+    void noFieldOrCellTakesMoreThanItsColumnHolds_data()
+    {
+        QTest::addColumn<bool>("inGrid");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("report");
+        // 31 letters for `ime`, varchar(30); 21 for `status`, varchar(20) in utf8.
+        const QString alphabet = QStringLiteral("абвгдѓежзѕијклљмнњопрстќуфхцчџш");
+        const QString tooLong = QStringLiteral("The text is too long for field 'ime', which holds at most 30 characters.");
+        QTest::newRow("field, typing") << false << int(Ime) << "typing" << alphabet << alphabet.left(30) << QString();
+        QTest::newRow("field of a utf8 column, typing") << false << int(Status) << "typing" << alphabet.left(21)
+                                                        << alphabet.left(20) << QString();
+        QTest::newRow("field, Ctrl+V") << false << int(Ime) << "Ctrl+V" << alphabet << QString() << tooLong;
+        QTest::newRow("field, Shift+Insert") << false << int(Ime) << "Shift+Insert" << alphabet << QString() << tooLong;
+        QTest::newRow("field, its menu's paste") << false << int(Ime) << "menu" << alphabet << QString() << tooLong;
+        QTest::newRow("field, Ctrl+V of what fits") << false << int(Ime) << "Ctrl+V" << alphabet.left(30)
+                                                    << alphabet.left(30) << QString();
+        QTest::newRow("grid, typing") << true << int(Ime) << "typing" << alphabet << alphabet.left(30) << QString();
+        QTest::newRow("grid, Ctrl+V") << true << int(Ime) << "Ctrl+V" << alphabet << QString() << tooLong;
+        QTest::newRow("grid, the editor's menu's paste") << true << int(Ime) << "menu" << alphabet << QString() << tooLong;
+    }
+    void noFieldOrCellTakesMoreThanItsColumnHolds()
+    {
+        QFETCH(bool, inGrid);
+        QFETCH(int, column);
+        QFETCH(QString, how);
+        QFETCH(QString, text);
+        QFETCH(QString, kept);
+        QFETCH(QString, report);
+        makeTable({}, {.status = QStringLiteral("status varchar(20) CHARACTER SET utf8 DEFAULT NULL")});
+        openWindow();
+        if (inGrid) {
+            clickCell(0, column - 1);
+            press(Qt::Key_F2);
+        } else {
+            click(field(column));
+        }
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        if (how == "typing") {
+            typeText(editor, text);
+        } else {
+            QApplication::clipboard()->setText(text);
+            if (how == "menu") {
+                QTimer::singleShot(0, [] {
+                    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                    QVERIFY(menu);
+                    QAction* paste = persons::ColumnInput::pasteAction(*menu);
+                    menu->close();
+                    QVERIFY(paste);
+                    paste->trigger();
+                });
+                QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, editor->rect().center(),
+                                          editor->mapToGlobal(editor->rect().center()));
+                QApplication::sendEvent(editor, &menuKey);
+                QTRY_COMPARE(QApplication::focusWidget(), editor);
+            } else {
+                press(how == "Ctrl+V" ? Qt::Key_V : Qt::Key_Insert,
+                      how == "Ctrl+V" ? Qt::ControlModifier : Qt::ShiftModifier);
+            }
+        }
+        QCOMPARE(editor->text(), kept);
+        QCOMPARE(reported(), (report.isEmpty() ? QStringList() : QStringList{report}));
+        press(Qt::Key_Return);
+        clickButton("Button1");
+        QCOMPARE(reported().size(), report.isEmpty() ? 0 : 1);
+        // A new row nobody typed into goes when the grid loses the focus, and
+        // is stored as a row of defaults from the fields.
+        const QString name = QStringList{"ime", "prezime", "mb", "user", "password", "status"}[column - 1];
+        QCOMPARE(stored(name), kept.isEmpty() ? (inGrid ? QStringList() : QStringList{"NULL"}) : QStringList{kept});
+    }
+
+    void anEmptiedFieldOrCellStoresTheEmptyText_data()
+    {
+        QTest::addColumn<bool>("inGrid");
+        QTest::newRow("field") << false;
+        QTest::newRow("cell") << true;
+    }
+    void anEmptiedFieldOrCellStoresTheEmptyText()
+    {
+        QFETCH(bool, inGrid);
+        makeTable(twoPersons, {.prezime = QStringLiteral("prezime varchar(30) NOT NULL DEFAULT '-'")});
+        openWindow();
+        clickCell(0, 1);
+        if (inGrid)
+            press(Qt::Key_F2);
+        else
+            click(field(Prezime));
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->selectAll();
+        press(Qt::Key_Backspace);
+        press(Qt::Key_Return);
+        clickButton("Button1");
+        QCOMPARE(reported(), QStringList());
+        QCOMPARE(changesSent(), QStringList{"UPDATE `lica` SET `prezime`='' WHERE `id`=3 AND `prezime`='Петровска'"});
+        QCOMPARE(stored("prezime"), (QStringList{"", "Стојановски"}));
+    }
+
+    void aValueRefusedInACellStaysThereForCorrection()
+    {
+        makeTable(twoPersons, {.mb = QStringLiteral("mb bigint DEFAULT NULL")});
+        openWindow();
+        clickCell(0, 2);
+        typeKeys("1-2");
+        press(Qt::Key_Return);
+        const QString refusal = QStringLiteral("'1-2' is not a valid integer value for field 'mb'");
+        QCOMPARE(reported(), QStringList{refusal});
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), "1-2");
+        QCOMPARE(editor->selectedText(), "1-2");
+        QCOMPARE(grid()->currentIndex(), model()->index(0, 2));
+
+        // A click on another person changes nothing meanwhile, nor is the
+        // refusal said again.
+        clickCell(1, 0);
+        QCOMPARE(reported().size(), 1);
+        QCOMPARE(query().currentRow(), 0);
+        QCOMPARE(QApplication::focusWidget(), editor);
+        QCOMPARE(editor->text(), "1-2");
+
+        QTRY_COMPARE(editor->selectedText(), "1-2");
+        typeKeys("12");
+        press(Qt::Key_Return);
+        QCOMPARE(grid()->currentIndex(), model()->index(0, 3));
+        QCOMPARE(model()->index(0, 2).data().toString(), "12");
+        clickButton("Button1");
+        QCOMPARE(reported(), QStringList{refusal});
+        QCOMPARE(stored("mb"), (QStringList{"12", "2207979450031"}));
+    }
+
+    void closingWithARefusedValueAsksTheQuestion_data()
+    {
+        QTest::addColumn<bool>("inGrid");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        for (const bool inGrid : {false, true}) {
+            const char* where = inGrid ? "cell" : "field";
+            QTest::addRow("%s, save", where) << inGrid << int(QMessageBox::Save) << false;
+            QTest::addRow("%s, discard", where) << inGrid << int(QMessageBox::Discard) << true;
+            QTest::addRow("%s, cancel", where) << inGrid << int(QMessageBox::Cancel) << false;
+        }
+    }
+    void closingWithARefusedValueAsksTheQuestion()
+    {
+        QFETCH(bool, inGrid);
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        makeTable(twoPersons, {.mb = QStringLiteral("mb bigint DEFAULT NULL")});
+        openWindow();
+        clickCell(0, 2);
+        if (inGrid)
+            typeKeys("1-2"); // the cell's editor stays open
+        else
+            retype(Mb, "1-2"); // the focus stays in the field
+        QLineEdit* editor = inGrid ? qobject_cast<QLineEdit*>(QApplication::focusWidget()) : field(Mb);
+        QVERIFY(editor);
+        saveAnswer = QMessageBox::StandardButton(answer);
+        QCOMPARE(window->close(), closes);
+        QCOMPARE(saveQuestions, 1);
+        const QString refusal = QStringLiteral("'1-2' is not a valid integer value for field 'mb'");
+        QCOMPARE(reported(), (answer == QMessageBox::Save ? QStringList{refusal, refusal} : QStringList{refusal}));
+        QCOMPARE(stored("mb"), (QStringList{"1503985455012", "2207979450031"}));
+        if (closes) { // the refused text went too
+            QCOMPARE(field(Mb)->text(), "1503985455012");
+            QTRY_VERIFY(!grid()->findChild<QLineEdit*>());
+        } else {
+            QVERIFY(window->isVisible());
+            QCOMPARE(editor->text(), "1-2");
+        }
     }
 
     void aServerDownAtActivationLeavesAnEmptyWindowThatReportsTheClosedDataset()
