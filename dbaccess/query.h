@@ -19,8 +19,8 @@ enum class Conflict {
 };
 
 // Thrown by Query::applyUpdates() once every other change has gone out.
-// The text is the one change's "Update failed. Found %d records."; rows()
-// says which rows and why.
+// Its text is "Update failed. Found %d records." with the first such
+// change's count; rows() says which rows met a conflict, and which.
 class UpdateConflict : public Error {
 public:
     struct Row {
