@@ -16,6 +16,7 @@
 #include <QContextMenuEvent>
 #include <QApplication>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -865,6 +866,7 @@ private slots:
         QTest::newRow("field, Ctrl+V") << false << int(Ime) << "Ctrl+V" << alphabet << QString() << tooLong;
         QTest::newRow("field, Shift+Insert") << false << int(Ime) << "Shift+Insert" << alphabet << QString() << tooLong;
         QTest::newRow("field, its menu's paste") << false << int(Ime) << "menu" << alphabet << QString() << tooLong;
+        QTest::newRow("field, a drop") << false << int(Ime) << "drop" << alphabet << QString() << tooLong;
         QTest::newRow("field, Ctrl+V of what fits") << false << int(Ime) << "Ctrl+V" << alphabet.left(30)
                                                     << alphabet.left(30) << QString();
         QTest::newRow("grid, typing") << true << int(Ime) << "typing" << alphabet << alphabet.left(30) << QString();
@@ -893,7 +895,17 @@ private slots:
             typeText(editor, text);
         } else {
             QApplication::clipboard()->setText(text);
-            if (how == "menu") {
+            if (how == "drop") {
+                QMimeData dragged;
+                dragged.setText(text);
+                // A drop reaches the editor only after the drag has entered it.
+                QDragEnterEvent enter(editor->rect().center(), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(editor, &enter);
+                QVERIFY(enter.isAccepted());
+                QDropEvent drop(editor->rect().center(), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(editor, &drop);
+                QVERIFY(!drop.isAccepted());
+            } else if (how == "menu") {
                 QTimer::singleShot(0, [] {
                     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
                     QVERIFY(menu);
