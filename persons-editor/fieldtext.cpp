@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <memory>
 
 namespace persons {
@@ -146,7 +147,8 @@ bool ColumnInput::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     if (watched != editor_ || editor_->isReadOnly()
-        || (type != QEvent::KeyPress && type != QEvent::Drop && type != QEvent::ContextMenu))
+        || (type != QEvent::KeyPress && type != QEvent::Drop && type != QEvent::ContextMenu
+            && type != QEvent::MouseButtonRelease))
         return QObject::eventFilter(watched, event);
     const db::Column* column = column_();
     if (!column)
@@ -184,6 +186,12 @@ bool ColumnInput::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::ContextMenu:
         return showMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+    case QEvent::MouseButtonRelease: {
+        // The middle button pastes the text selected elsewhere, where X11 has one.
+        const QClipboard* clipboard = QGuiApplication::clipboard();
+        return static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton && clipboard->supportsSelection()
+            && refusesInsert(*column, clipboard->text(QClipboard::Selection), false);
+    }
     default:
         return false;
     }

@@ -26,8 +26,9 @@ db::Value valueFromText(const db::Column& column, const QString& text);
 
 // Guards an editor of one column: a key whose character the column cannot
 // hold, or that would make the text longer than the column holds, is
-// refused with a beep; a paste or drop that would make it too long is
-// refused with a message naming the column and its length. The column is
+// refused with a beep; a paste (keys, the editor's menu, the middle button)
+// or drop that would make it too long is refused with a message naming the
+// column and its length. The column is
 // looked up each time, since a query learns its columns only when it opens.
 class ColumnInput : public QObject {
 public:
