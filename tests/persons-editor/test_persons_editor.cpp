@@ -847,6 +847,21 @@ private slots:
         QCOMPARE(query().hasUnappliedChanges(), reportedAgain);
     }
 
+    void aPersonDeletedHereAndElsewhereIsSimplyGone()
+    {
+        makeTable(twoPersons);
+        openWindow();
+        typeText(field(Ime), "Ана"); // a new person, sent before the deletion
+        clickCell(1, 0);
+        clickButton("BitBtn2");
+        testing::runSql(QStringLiteral("DELETE FROM baza.lica WHERE id = 4;"));
+        clickButton("Button1");
+        QCOMPARE(reported(), QStringList());
+        QCOMPARE(changesSent(), (QStringList{"INSERT INTO `lica` (`ime`) VALUES ('Ана')", "DELETE FROM `lica` WHERE `id`=4"}));
+        QCOMPARE(stored("ime"), (QStringList{"Марија", "Ана"}));
+        QVERIFY(!query().hasUnappliedChanges());
+    }
+
     // ---- lengths, empty texts and refused values
 
     void noFieldOrCellTakesMoreThanItsColumnHolds_data()
