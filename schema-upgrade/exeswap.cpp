@@ -8,6 +8,9 @@
 namespace upgrade {
 namespace {
 
+const QString kExecutable = QStringLiteral("tarnelII.exe");
+const QString kStaged = QStringLiteral("tarnelII._");
+
 bool exists(const QString& path)
 {
     return QFileInfo(path).exists() || QFileInfo(path).isSymLink();
@@ -23,33 +26,68 @@ QString asideName(const QString& executable)
     }
 }
 
+SwapResult notReplaced(const QString& problem)
+{
+    return {SwapResult::Outcome::NotReplaced,
+            QStringLiteral("The executable was not replaced: %1.").arg(problem)};
+}
+
+// Renames `from` to `to`; on failure, the operating system's reason.
+bool rename(const QString& from, const QString& to, QString* reason = nullptr)
+{
+    QFile file(from);
+    if (file.rename(to))
+        return true;
+    if (reason)
+        *reason = file.errorString();
+    return false;
+}
+
 } // namespace
 
-bool swapExecutable(const QString& folder)
+SwapResult swapExecutable(const QString& folder)
 {
     const QDir dir(folder);
-    const QString executable = dir.filePath(QStringLiteral("tarnelII.exe"));
-    const QString staged = dir.filePath(QStringLiteral("tarnelII._"));
+    const QString executable = dir.filePath(kExecutable);
+    const QString staged = dir.filePath(kStaged);
 
+    if (!dir.exists())
+        return notReplaced(QStringLiteral("the folder %1 does not exist").arg(QDir::toNativeSeparators(folder)));
+    if (!exists(staged))
+        return {};
     if (!QFileInfo(staged).isFile())
-        return false;
-    if (!exists(executable))
-        return QFile::rename(staged, executable);
+        return notReplaced(QStringLiteral("%1 is not a file").arg(QDir::toNativeSeparators(staged)));
+
+    QString reason;
+    if (!exists(executable)) {
+        if (rename(staged, executable, &reason))
+            return {SwapResult::Outcome::Replaced, {}};
+        return notReplaced(QStringLiteral("%1 cannot be renamed to %2 (%3)")
+                               .arg(QDir::toNativeSeparators(staged), kExecutable, reason));
+    }
 
     const QString aside = asideName(executable);
-    if (!QFile::rename(executable, aside))
-        return false; // cannot be moved: both files stay as they are
-    if (!QFile::rename(staged, executable)) {
-        QFile::rename(aside, executable);
-        return false;
+    if (!rename(executable, aside, &reason)) {
+        // Cannot be moved: both files stay as they are.
+        return notReplaced(QStringLiteral("%1 cannot be moved aside; is the application running, or the folder "
+                                          "not writable? (%2)")
+                               .arg(QDir::toNativeSeparators(executable), reason));
     }
-    if (QFile::remove(aside))
-        return true;
+    if (!rename(staged, executable, &reason)) {
+        rename(aside, executable);
+        return notReplaced(QStringLiteral("%1 cannot be renamed to %2 (%3)")
+                               .arg(QDir::toNativeSeparators(staged), kExecutable, reason));
+    }
+    QFile old(aside);
+    if (old.remove())
+        return {SwapResult::Outcome::Replaced, {}};
+    reason = old.errorString();
     // The old executable cannot be removed (in use, no rights, not a file):
     // undo, so that both files are as they were.
-    if (QFile::rename(executable, staged) && !QFile::rename(aside, executable))
-        QFile::rename(staged, executable);
-    return false;
+    if (rename(executable, staged) && !rename(aside, executable))
+        rename(staged, executable);
+    return notReplaced(QStringLiteral("the old %1 cannot be removed; is it in use, or a folder? (%2)")
+                           .arg(QDir::toNativeSeparators(executable), reason));
 }
 
 } // namespace upgrade

@@ -1,7 +1,9 @@
-// schema-upgrade: brings baza (and baza1) to schema version 22.02.13
-// (Parts 2.1 to 2.4). With --unattended: no dialogs, the continue button is
-// pressed as soon as the window is shown, an error goes to standard error
-// with exit code 1, and the program exits 0 after the version stamp.
+// schema-upgrade: brings baza (and baza1) to schema version 22.02.13 and
+// puts the staged executable of the main application in place. With
+// --unattended: no dialogs, the continue button is pressed as soon as the
+// window is shown, and problems go to standard error.
+// Exit codes: UpgradeWindow::exitCode(); 1 also when the window cannot be
+// created (no connection to baza).
 #include "dbaccess/errorreporter.h"
 #include "desktop/programstart.h"
 #include "schema-upgrade/upgradewindow.h"
@@ -9,7 +11,19 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
+#include <cstdio>
 #include <memory>
+
+namespace {
+
+void printProblem(const QString& text)
+{
+    std::fprintf(stderr, "%s: %s\n", qPrintable(db::ErrorReporter::instance().programName()),
+                 text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -22,8 +36,16 @@ int main(int argc, char* argv[])
     if (!db::ErrorReporter::instance().guard([&] { window = std::make_unique<upgrade::UpgradeWindow>(); }))
         return 1;
 
+    // Without --unattended the window shows the problem itself.
+    if (start.unattended)
+        QObject::connect(window.get(), &upgrade::UpgradeWindow::executableSwapFailed, &printProblem);
     window->show();
     if (start.unattended)
         QTimer::singleShot(0, window.get(), [w = window.get()] { w->continueButton()->click(); });
-    return app.exec();
+    if (app.exec() != 0)
+        return 1; // an error under --unattended
+    const int exitCode = window->exitCode();
+    if (exitCode == upgrade::UpgradeWindow::kExecutableNotReplaced && start.unattended)
+        printProblem(QStringLiteral("database upgraded, executable not replaced"));
+    return exitCode;
 }

@@ -4,11 +4,13 @@
 #include "dbaccess/probes.h"
 #include "dbaccess/settings.h"
 #include "schema-upgrade/exeswap.h"
-#include "schema-upgrade/upgraderun.h"
 #include "desktop/repaint.h"
+#include "schema-upgrade/statusarea.h"
+#include "schema-upgrade/upgraderun.h"
 
 #include <QCloseEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -47,11 +49,6 @@ void keepTextWithinWidth(QLabel* label)
     label->setFont(font);
 }
 
-// The window repaints after every step; the steps themselves are not shown.
-class RepaintAfterEachStep : public PassObserver {
-    void stepDone(int, StepOutcome) override { desktop::repaintBetweenStatements(); }
-};
-
 } // namespace
 
 UpgradeWindow::UpgradeWindow(QWidget* parent)
@@ -65,41 +62,53 @@ UpgradeWindow::UpgradeWindow(QWidget* parent)
     setFont(pixelFont(QStringLiteral("MS Sans Serif"), 11));
     setFixedSize(clientWidth, clientHeight);
 
-    panel1_ = new QFrame(this);
-    panel1_->setObjectName(QStringLiteral("LMDSimplePanel1"));
-    panel1_->setFrameStyle(QFrame::WinPanel | QFrame::Raised);
+    topPanel_ = new QFrame(this);
+    topPanel_->setObjectName(QStringLiteral("topPanel"));
+    topPanel_->setFrameStyle(QFrame::WinPanel | QFrame::Raised);
 
-    label2_ = new QLabel(QStringLiteral("Ќе се инсталира надградбата ... кликни на продолжи"), panel1_);
-    label2_->setObjectName(QStringLiteral("Label2"));
-    label2_->setGeometry(280, 16, 369, 18);
-    label2_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label2_->setFont(pixelFont(QStringLiteral("Tahoma"), 15));
-    keepTextWithinWidth(label2_);
-    QPalette teal = label2_->palette();
+    promptLabel_ = new QLabel(QStringLiteral("Ќе се инсталира надградбата ... кликни на продолжи"), topPanel_);
+    promptLabel_->setObjectName(QStringLiteral("Label2"));
+    promptLabel_->setGeometry(280, 16, 369, 18);
+    promptLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    promptLabel_->setFont(pixelFont(QStringLiteral("Tahoma"), 15));
+    keepTextWithinWidth(promptLabel_);
+    QPalette teal = promptLabel_->palette();
     // Teal while enabled; the disabled colours stay, so a disabled label is greyed.
     teal.setColor(QPalette::Active, QPalette::WindowText, QColor(0x00, 0x80, 0x80));
     teal.setColor(QPalette::Inactive, QPalette::WindowText, QColor(0x00, 0x80, 0x80));
-    label2_->setPalette(teal);
+    promptLabel_->setPalette(teal);
 
-    panel2_ = new QFrame(this);
-    panel2_->setObjectName(QStringLiteral("LMDSimplePanel2"));
-    panel2_->setFrameStyle(QFrame::WinPanel | QFrame::Raised);
+    statusArea_ = new StatusArea(this);
 
-    button_ = new QPushButton(QStringLiteral("продолжи"), panel2_);
-    button_->setObjectName(QStringLiteral("LMDSpeedButton1"));
-    button_->setGeometry(432, 8, 121, 25);
-    button_->setFont(pixelFont(QStringLiteral("Tahoma"), 15, true));
-    button_->setAutoDefault(false);
+    bottomPanel_ = new QFrame(this);
+    bottomPanel_->setObjectName(QStringLiteral("bottomPanel"));
+    bottomPanel_->setFrameStyle(QFrame::WinPanel | QFrame::Raised);
 
-    label1_ = new QLabel(QStringLiteral("22.02.13"), this);
-    label1_->setObjectName(QStringLiteral("Label1"));
-    label1_->hide();
+    continueButton_ = new QPushButton(QStringLiteral("продолжи"), bottomPanel_);
+    continueButton_->setObjectName(QStringLiteral("continueButton"));
+    continueButton_->setGeometry(432, 8, 121, 25);
+    continueButton_->setFont(pixelFont(QStringLiteral("Tahoma"), 15, true));
+    continueButton_->setAutoDefault(false);
+    // Like a toolbar's button: only a click starts the upgrade, never a
+    // Space or Enter meant for something else.
+    continueButton_->setFocusPolicy(Qt::NoFocus);
+
+    closeButton_ = new QPushButton(QStringLiteral("Затвори"), bottomPanel_);
+    closeButton_->setObjectName(QStringLiteral("closeButton"));
+    closeButton_->setGeometry(clientWidth - 16 - 81, 8, 81, 25);
+    closeButton_->setAutoDefault(false);
+    closeButton_->hide();
+
+    versionLabel_ = new QLabel(QStringLiteral("22.02.13"), this);
+    versionLabel_->setObjectName(QStringLiteral("Label1"));
+    versionLabel_->hide();
 
     resizeEvent(nullptr);
     if (const QScreen* s = screen())
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), s->geometry()));
 
-    connect(button_, &QPushButton::clicked, this, &UpgradeWindow::continueClicked);
+    connect(continueButton_, &QPushButton::clicked, this, &UpgradeWindow::startUpgrade);
+    connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);
 
     // The non-visual components. MyConnection1 is connected at load.
     connection1_ = std::make_unique<db::Connection>(QStringLiteral("MyConnection1"),
@@ -119,18 +128,29 @@ UpgradeWindow::~UpgradeWindow() = default;
 void UpgradeWindow::resizeEvent(QResizeEvent*)
 {
     // Docked: the top panel to the top edge, the bottom one to the bottom, full width.
-    panel1_->setGeometry(0, 0, width(), topPanelHeight);
-    panel2_->setGeometry(0, height() - bottomPanelHeight, width(), bottomPanelHeight);
+    topPanel_->setGeometry(0, 0, width(), topPanelHeight);
+    bottomPanel_->setGeometry(0, height() - bottomPanelHeight, width(), bottomPanelHeight);
+    statusArea_->setGeometry(0, topPanelHeight, width(), height() - topPanelHeight - bottomPanelHeight);
 }
 
 void UpgradeWindow::showEvent(QShowEvent* event)
 {
-    // FormShow: once per start, before the window takes any input.
     if (!shownOnce_) {
         shownOnce_ = true;
-        swapExecutable(db::Settings::applicationFolder());
+        onFirstShow();
     }
     QWidget::showEvent(event);
+}
+
+// Once per start, before the window takes any input: the staged executable
+// of the main application takes the place of the old one.
+void UpgradeWindow::onFirstShow()
+{
+    swap_ = swapExecutable(db::Settings::applicationFolder());
+    if (!swap_.failed())
+        return;
+    statusArea_->addProblem(swap_.problem);
+    emit executableSwapFailed(swap_.problem);
 }
 
 void UpgradeWindow::closeEvent(QCloseEvent* event)
@@ -142,27 +162,84 @@ void UpgradeWindow::closeEvent(QCloseEvent* event)
         QWidget::closeEvent(event);
 }
 
-void UpgradeWindow::continueClicked()
+int UpgradeWindow::exitCode() const
 {
-    if (running_ || !button_->isEnabled())
+    if (runFailed_)
+        return 1;
+    if (!swap_.failed())
+        return 0;
+    return runCompleted_ ? kExecutableNotReplaced : 1;
+}
+
+void UpgradeWindow::keyPressEvent(QKeyEvent* event)
+{
+    // As in the tariff windows, Esc closes a window whose run has failed.
+    if (runFailed_ && event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void UpgradeWindow::startUpgrade()
+{
+    if (running_ || !continueButton_->isEnabled())
         return;
     running_ = true;
     const bool completed = db::ErrorReporter::instance().guard([this] { runUpgrade(); });
     running_ = false;
+    runCompleted_ = completed;
+    // Errors other than the database's do not pass the observer.
+    if (!completed && !runFailed_) {
+        const QStringList& reported = db::ErrorReporter::instance().reported();
+        showFailure(reported.isEmpty() ? QString() : reported.last());
+    }
     emit runFinished(completed);
     if (completed)
         close(); // 7. the program's only window: the program ends
 }
 
+// The window stays as the run left it, with the error in its middle and a
+// way to close it.
+void UpgradeWindow::showFailure(const QString& text)
+{
+    runFailed_ = true;
+    if (!text.isEmpty())
+        statusArea_->addProblem(text);
+    closeButton_->show();
+    closeButton_->setFocus();
+    desktop::repaintBetweenStatements();
+}
+
+// The middle of the window follows the run: the database of the current
+// pass and a bar over its steps, repainted after every step.
+void UpgradeWindow::passStarted(const Pass& pass, int steps)
+{
+    statusArea_->passStarted(pass.schema, steps);
+    desktop::repaintBetweenStatements();
+}
+
+void UpgradeWindow::stepDone(int, StepOutcome)
+{
+    statusArea_->stepDone();
+    desktop::repaintBetweenStatements();
+}
+
+// Before the error handler's message box: the text is in the window by the
+// time the box shows, and stays after it closes.
+void UpgradeWindow::failed(const db::Error& error)
+{
+    showFailure(db::ErrorReporter::shownText(error.text()));
+}
+
 void UpgradeWindow::runUpgrade()
 {
     // 1. Neither is enabled again.
-    button_->setEnabled(false);
-    label2_->setEnabled(false);
+    continueButton_->setEnabled(false);
+    promptLabel_->setEnabled(false);
     desktop::repaintBetweenStatements();
 
-    RepaintAfterEachStep repaint;
-    UpgradeRun run({*connection1_, *holders_, *ver_, *baza1Set_}, label1_->text(), repaint);
+    UpgradeRun run({*connection1_, *holders_, *ver_, *baza1Set_}, versionLabel_->text(), *this);
     run.run();
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
-// The upgrade window (Form1 of class TForm1) and the upgrade run.
+// The upgrade window and the upgrade run it starts.
 
 #include "dbaccess/connection.h"
 #include "dbaccess/query.h"
+#include "schema-upgrade/exeswap.h"
 #include "schema-upgrade/holders.h"
+#include "schema-upgrade/pass.h"
 
 #include <QWidget>
 #include <memory>
@@ -15,7 +17,11 @@ class QPushButton;
 
 namespace upgrade {
 
-class UpgradeWindow : public QWidget {
+class StatusArea;
+
+// The window observes its run: the middle area shows the pass, its steps
+// and the error that stopped it.
+class UpgradeWindow : public QWidget, private PassObserver {
     Q_OBJECT
 public:
     // Creates every component; MyConnection1 connects to baza here, and a
@@ -23,29 +29,58 @@ public:
     explicit UpgradeWindow(QWidget* parent = nullptr);
     ~UpgradeWindow() override;
 
-    QPushButton* continueButton() const { return button_; } // LMDSpeedButton1
-    QLabel* versionLabel() const { return label1_; }        // Label1, hidden
+    // Starts the run when clicked; it takes no keyboard focus, so no key
+    // can start an upgrade that cannot be undone.
+    QPushButton* continueButton() const { return continueButton_; }
+    // Offered once a run has failed.
+    QPushButton* closeButton() const { return closeButton_; }
+    QLabel* versionLabel() const { return versionLabel_; } // hidden; its text is the version stamped
+    StatusArea* statusArea() const { return statusArea_; }
     Holders& holders() const { return *holders_; }
     db::Connection& connection1() const { return *connection1_; }
     db::Connection& connection2() const { return *connection2_; }
     bool isRunning() const { return running_; }
+    // The run stopped at an error: the window stays open until the user
+    // closes it, and the program ends with a failure.
+    bool runFailed() const { return runFailed_; }
+    // The run went through to the version stamp.
+    bool runCompleted() const { return runCompleted_; }
+    // The staged executable was there but could not be put in place.
+    bool executableNotReplaced() const { return swap_.failed(); }
 
-    // LMDSpeedButton1Click: the upgrade run, its first error reported by
-    // the program's default error handler.
-    void continueClicked();
+    // What the program reports when this window has closed: 0 the run
+    // completed; 1 it failed, or it never ran and the executable could not
+    // be replaced; 3 the databases were upgraded but the staged executable
+    // could not be put in place. A window closed before any run gives 0.
+    int exitCode() const;
+    static constexpr int kExecutableNotReplaced = 3;
+
+    // The upgrade run, its first error reported by the program's default
+    // error handler.
+    void startUpgrade();
 
 signals:
     // The run ended: `completed` after the stamp (the window then closes),
     // otherwise at the error that stopped it.
     void runFinished(bool completed);
+    // The staged executable could not be put in place (`problem` says why);
+    // the upgrade of the databases can go on all the same.
+    void executableSwapFailed(const QString& problem);
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void onFirstShow();
     void runUpgrade();
+    void showFailure(const QString& text);
+
+    void passStarted(const Pass& pass, int steps) override;
+    void stepDone(int number, StepOutcome outcome) override;
+    void failed(const db::Error& error) override;
 
     std::unique_ptr<db::Connection> connection1_; // MyConnection1: baza, connected at creation
     std::unique_ptr<db::Connection> connection2_; // MyConnection2: test, at first use
@@ -53,13 +88,18 @@ private:
     std::unique_ptr<db::Query> ver_;              // on MyConnection2
     std::unique_ptr<db::Query> baza1Set_;         // schema probe for baza1
 
-    QFrame* panel1_ = nullptr;  // LMDSimplePanel1
-    QFrame* panel2_ = nullptr;  // LMDSimplePanel2
-    QLabel* label2_ = nullptr;
-    QLabel* label1_ = nullptr;
-    QPushButton* button_ = nullptr;
+    QFrame* topPanel_ = nullptr;
+    QFrame* bottomPanel_ = nullptr;
+    QLabel* promptLabel_ = nullptr;
+    QLabel* versionLabel_ = nullptr;
+    QPushButton* continueButton_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
+    StatusArea* statusArea_ = nullptr;
+    SwapResult swap_;
     bool shownOnce_ = false;
     bool running_ = false;
+    bool runFailed_ = false;
+    bool runCompleted_ = false;
 };
 
 } // namespace upgrade

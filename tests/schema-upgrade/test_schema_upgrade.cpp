@@ -6,14 +6,17 @@
 #include "dbaccess/probes.h"
 #include "dbaccess/settings.h"
 #include "schema-upgrade/upgraderun.h"
+#include "schema-upgrade/statusarea.h"
 #include "schema-upgrade/upgradewindow.h"
 #include "expected_statements.h"
 #include "support/testserver.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -266,8 +269,8 @@ private slots:
                                 .arg(w.geometry().center().x()).arg(w.geometry().center().y())
                                 .arg(screenCentre.x()).arg(screenCentre.y())));
 
-        auto* top = w.findChild<QFrame*>(QStringLiteral("LMDSimplePanel1"));
-        auto* bottom = w.findChild<QFrame*>(QStringLiteral("LMDSimplePanel2"));
+        auto* top = w.findChild<QFrame*>(QStringLiteral("topPanel"));
+        auto* bottom = w.findChild<QFrame*>(QStringLiteral("bottomPanel"));
         QVERIFY(top && bottom);
         QCOMPARE(top->geometry(), QRect(0, 0, 951, 57));
         QCOMPARE(bottom->geometry(), QRect(0, 602 - 47, 951, 47));
@@ -284,7 +287,7 @@ private slots:
         QCOMPARE(label2->palette().color(QPalette::Active, QPalette::WindowText), QColor(0, 128, 128));
         QVERIFY(label2->isVisible() && label2->isEnabled());
 
-        auto* button = w.findChild<QPushButton*>(QStringLiteral("LMDSpeedButton1"));
+        auto* button = w.findChild<QPushButton*>(QStringLiteral("continueButton"));
         QCOMPARE(button, w.continueButton());
         QCOMPARE(button->parentWidget(), bottom);
         QCOMPARE(button->geometry(), QRect(432, 8, 121, 25));
@@ -292,6 +295,10 @@ private slots:
         QCOMPARE(button->font().pixelSize(), 15);
         QVERIFY(button->font().bold());
         QVERIFY(button->isEnabled());
+        QVERIFY(!w.closeButton()->isVisible());
+        // The middle stays empty until there is something to show.
+        QVERIFY(!w.statusArea()->databaseLabel()->isVisible() && !w.statusArea()->stepBar()->isVisible()
+                && !w.statusArea()->problemsLabel()->isVisible());
 
         auto* label1 = w.findChild<QLabel*>(QStringLiteral("Label1"));
         QVERIFY(label1);
@@ -303,6 +310,28 @@ private slots:
         QCOMPARE(w.connection1().database(), QStringLiteral("baza"));
         QVERIFY(!w.connection2().isConnected());
         QCOMPARE(w.connection2().database(), QStringLiteral("test"));
+    }
+
+    // The upgrade cannot be undone: no key may start it, whatever has the focus.
+    void keysDoNotStartTheUpgrade()
+    {
+        resetStandard(false);
+        db::ErrorReporter::instance().clear();
+        UpgradeWindow w;
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        Recorder recorder;
+        for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab, Qt::Key_Space,
+                                  Qt::Key_Backtab, Qt::Key_Space, Qt::Key_Escape}) {
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &w;
+            QVERIFY(target != w.continueButton());
+            QTest::keyClick(target, key);
+        }
+        QCOMPARE(recorder.sent, QStringList());
+        QVERIFY(w.continueButton()->isEnabled());
+        QVERIFY(w.isVisible());
+        QVERIFY(db::ErrorReporter::instance().reported().isEmpty());
     }
 
     void holdersCarryTheQuotedTextsUnderTheirNames()
@@ -558,6 +587,40 @@ private slots:
         // A second click does nothing.
         QTest::mouseClick(run.window->continueButton(), Qt::LeftButton);
         QCOMPARE(db::ErrorReporter::instance().reported().size(), 1);
+        // The error stays in the middle of the window; a close button is offered.
+        QVERIFY(run.window->statusArea()->problemsLabel()->isVisible());
+        QCOMPARE(run.window->statusArea()->problemsLabel()->text(),
+                 QStringLiteral("Table 'baza.vgradeni' doesn't exist."));
+        QVERIFY(run.window->closeButton()->isVisible());
+        QCOMPARE(run.window->exitCode(), 1);
+    }
+
+    // Closed by the user after a failure, by its button, Esc or the
+    // desktop: the program reports the failure.
+    void failedWindowClosedByTheUserExitsWith1_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("close button") << "button";
+        QTest::newRow("Esc") << "escape";
+        QTest::newRow("desktop") << "desktop";
+    }
+    void failedWindowClosedByTheUserExitsWith1()
+    {
+        QFETCH(QString, how);
+        resetStandard(false);
+        testing::runSql(QStringLiteral("DROP TABLE test.ver;"));
+        const Run run = clickContinue();
+        QCOMPARE(run.errors.size(), 1);
+        UpgradeWindow& w = *run.window;
+        QVERIFY(w.isVisible() && w.runFailed());
+        if (how == QLatin1String("button"))
+            QTest::mouseClick(w.closeButton(), Qt::LeftButton);
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_Escape);
+        else
+            QVERIFY(w.close());
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.exitCode(), 1);
     }
 
     void missingVersionTableStopsTheRunAfterStepOne()
@@ -811,6 +874,26 @@ private slots:
         qputenv("TARNEL_APP_DIR", QByteArray(dir.path().toUtf8() + "-gone"));
     }
 
+    // The window says so in its middle; the upgrade itself goes on and the
+    // program then reports the half that did not happen.
+    void anExecutableThatCannotBeReplacedIsShown()
+    {
+        resetStandard(false);
+        QTemporaryDir dir;
+        const QString missing = dir.filePath(QStringLiteral("Tarnel II"));
+        qputenv("TARNEL_APP_DIR", missing.toUtf8());
+        const Run run = clickContinue();
+        qputenv("TARNEL_APP_DIR", QByteArray(dir.path().toUtf8() + "-gone"));
+        QVERIFY(run.errors.isEmpty());
+        QVERIFY(run.closed());
+        QVERIFY(run.window->executableNotReplaced());
+        QCOMPARE(run.window->statusArea()->problemsLabel()->text(),
+                 QStringLiteral("The executable was not replaced: the folder %1/ does not exist.").arg(missing));
+        QCOMPARE(run.window->exitCode(), 3);
+        auto c = testing::connect(QStringLiteral("test"));
+        QCOMPARE(testing::scalar(*c, QStringLiteral("select ver from ver")), QStringLiteral("22.02.13"));
+    }
+
     // ------------------------------------------------------------ the program
 
     void startAgainstAServerThatIsDownEndsWithExitCode1()
@@ -861,6 +944,59 @@ private slots:
                  qPrintable(run.standardError));
         auto c = testing::connect(QStringLiteral("test"));
         QCOMPARE(testing::scalar(*c, QStringLiteral("select ver from ver")), QStringLiteral("21.11.05"));
+    }
+
+    // What a roll-out script sees of the executable swap: the exit code and
+    // standard error of a run that upgrades the databases.
+    void unattendedSwapResult_data()
+    {
+        QTest::addColumn<QStringList>("folder"); // entries; none at all: the folder is missing
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("replaced") << QStringList{"tarnelII.exe=old", "tarnelII._=new"} << 0 << QString();
+        QTest::newRow("nothing staged") << QStringList{"tarnelII.exe=old"} << 0 << QString();
+        QTest::newRow("folder missing") << QStringList{} << 3 << "does not exist";
+        QTest::newRow("executable is a folder")
+            << QStringList{"tarnelII.exe/", "tarnelII.exe/part=1", "tarnelII._=new"} << 3 << "cannot be removed";
+        QTest::newRow("staged is not a file") << QStringList{"tarnelII.exe=old", "tarnelII._/"} << 3 << "is not a file";
+    }
+    void unattendedSwapResult()
+    {
+        QFETCH(QStringList, folder);
+        QFETCH(int, exitCode);
+        QFETCH(QString, problem);
+        resetStandard(false);
+        QTemporaryDir parent;
+        const QString app = parent.filePath(QStringLiteral("Tarnel II"));
+        if (!folder.isEmpty())
+            QVERIFY(QDir().mkpath(app));
+        for (const QString& entry : folder) {
+            if (entry.endsWith(QLatin1Char('/'))) {
+                QVERIFY(QDir(app).mkpath(entry));
+                continue;
+            }
+            QFile f(QDir(app).filePath(entry.section(QLatin1Char('='), 0, 0)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(entry.section(QLatin1Char('='), 1).toLatin1());
+        }
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("TARNEL_APP_DIR"), app);
+        const testing::ProgramRun run = testing::runProgram(QStringLiteral("schema-upgrade"),
+                                                            {QStringLiteral("--unattended")}, env);
+        QVERIFY2(run.exitCode == exitCode, qPrintable(run.standardError));
+        // The program's own lines (the platform may add notes of its own).
+        const QStringList lines = run.standardError.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^schema-upgrade: ")));
+        if (problem.isEmpty()) {
+            QCOMPARE(lines, QStringList());
+        } else {
+            QCOMPARE(lines.size(), 2);
+            QVERIFY2(lines[0].startsWith(QStringLiteral("schema-upgrade: The executable was not replaced: "))
+                         && lines[0].contains(problem),
+                     qPrintable(lines[0]));
+            QCOMPARE(lines[1], QStringLiteral("schema-upgrade: database upgraded, executable not replaced"));
+        }
+        auto c = testing::connect(QStringLiteral("test"));
+        QCOMPARE(testing::scalar(*c, QStringLiteral("select ver from ver")), QStringLiteral("22.02.13"));
     }
 
     void unattendedRunUpgradesTheSampleEndToEnd()

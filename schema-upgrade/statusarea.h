@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+
+namespace upgrade {
+
+// The middle of the upgrade window, between its two panels: the database
+// the current pass works on with a bar over that pass's steps, and below
+// them what went wrong (an executable that was not replaced, the error that
+// stopped the run), which stays until the window closes. Empty until there
+// is something to show.
+class StatusArea : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatusArea(QWidget* parent = nullptr);
+
+    // A pass over `database` begins; it has `steps` steps.
+    void passStarted(const QString& database, int steps);
+    // One more step of the current pass is done.
+    void stepDone();
+    // Adds a paragraph to the problems shown.
+    void addProblem(const QString& text);
+
+    QLabel* databaseLabel() const { return database_; }
+    QProgressBar* stepBar() const { return bar_; }
+    QLabel* problemsLabel() const { return problems_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QLabel* database_;
+    QProgressBar* bar_;
+    QLabel* problems_;
+};
+
+} // namespace upgrade
