@@ -3,20 +3,19 @@
 #include "dbaccess/errorreporter.h"
 #include "dbaccess/probes.h"
 #include "dbaccess/settings.h"
-#include "schema-upgrade/exeswap.h"
+#include "desktop/closeguard.h"
 #include "desktop/repaint.h"
+#include "desktop/textfit.h"
+#include "schema-upgrade/exeswap.h"
 #include "schema-upgrade/statusarea.h"
 #include "schema-upgrade/upgraderun.h"
 
-#include <QCloseEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
-
-#include <algorithm>
 
 namespace upgrade {
 namespace {
@@ -32,21 +31,6 @@ QFont pixelFont(const QString& family, int pixels, bool bold = false)
     font.setPixelSize(pixels);
     font.setBold(bold);
     return font;
-}
-
-// A machine without the face falls back to the closest one it has; when
-// that one is wider, the text is narrowed to keep the label's size and place.
-void keepTextWithinWidth(QLabel* label)
-{
-    QFont font = label->font();
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        const int needed = QFontMetrics(font).horizontalAdvance(label->text());
-        if (needed <= label->width())
-            break;
-        const int stretch = (font.stretch() > 0 ? font.stretch() : 100) * label->width() / needed;
-        font.setStretch(std::max(50, stretch - attempt));
-    }
-    label->setFont(font);
 }
 
 } // namespace
@@ -71,7 +55,7 @@ UpgradeWindow::UpgradeWindow(QWidget* parent)
     promptLabel_->setGeometry(280, 16, 369, 18);
     promptLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     promptLabel_->setFont(pixelFont(QStringLiteral("Tahoma"), 15));
-    keepTextWithinWidth(promptLabel_);
+    desktop::fitTextToWidth(*promptLabel_);
     QPalette teal = promptLabel_->palette();
     // Teal while enabled; the disabled colours stay, so a disabled label is greyed.
     teal.setColor(QPalette::Active, QPalette::WindowText, QColor(0x00, 0x80, 0x80));
@@ -107,6 +91,7 @@ UpgradeWindow::UpgradeWindow(QWidget* parent)
     if (const QScreen* s = screen())
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), s->geometry()));
 
+    closeGuard_ = new desktop::CloseGuard(*this);
     connect(continueButton_, &QPushButton::clicked, this, &UpgradeWindow::startUpgrade);
     connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);
 
@@ -153,13 +138,9 @@ void UpgradeWindow::onFirstShow()
     emit executableSwapFailed(swap_.problem);
 }
 
-void UpgradeWindow::closeEvent(QCloseEvent* event)
+bool UpgradeWindow::isRunning() const
 {
-    // While the run goes the window takes no input, a close request included.
-    if (running_)
-        event->ignore();
-    else
-        QWidget::closeEvent(event);
+    return closeGuard_->running();
 }
 
 int UpgradeWindow::exitCode() const
@@ -183,11 +164,11 @@ void UpgradeWindow::keyPressEvent(QKeyEvent* event)
 
 void UpgradeWindow::startUpgrade()
 {
-    if (running_ || !continueButton_->isEnabled())
+    if (closeGuard_->running() || !continueButton_->isEnabled())
         return;
-    running_ = true;
+    closeGuard_->setRunning(true);
     const bool completed = db::ErrorReporter::instance().guard([this] { runUpgrade(); });
-    running_ = false;
+    closeGuard_->setRunning(false);
     runCompleted_ = completed;
     // Errors other than the database's do not pass the observer.
     if (!completed && !runFailed_) {

@@ -15,6 +15,10 @@ class QFrame;
 class QLabel;
 class QPushButton;
 
+namespace desktop {
+class CloseGuard;
+}
+
 namespace upgrade {
 
 class StatusArea;
@@ -39,7 +43,7 @@ public:
     Holders& holders() const { return *holders_; }
     db::Connection& connection1() const { return *connection1_; }
     db::Connection& connection2() const { return *connection2_; }
-    bool isRunning() const { return running_; }
+    bool isRunning() const;
     // The run stopped at an error: the window stays open until the user
     // closes it, and the program ends with a failure.
     bool runFailed() const { return runFailed_; }
@@ -69,7 +73,6 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -95,9 +98,9 @@ private:
     QPushButton* continueButton_ = nullptr;
     QPushButton* closeButton_ = nullptr;
     StatusArea* statusArea_ = nullptr;
+    desktop::CloseGuard* closeGuard_ = nullptr;
     SwapResult swap_;
     bool shownOnce_ = false;
-    bool running_ = false;
     bool runFailed_ = false;
     bool runCompleted_ = false;
 };

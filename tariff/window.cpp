@@ -1,9 +1,10 @@
 #include "tariff/window.h"
 
 #include "dbaccess/errorreporter.h"
+#include "desktop/closeguard.h"
 #include "desktop/repaint.h"
+#include "desktop/textfit.h"
 
-#include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -54,6 +55,7 @@ Window::Window(const Program& program, QWidget* parent)
 
     label_->setObjectName(QStringLiteral("Label1"));
     label_->setGeometry(456, 8, 32, 13);
+    desktop::fitTextToWidth(*label_);
 
     bar_->setObjectName(QStringLiteral("bar"));
     bar_->setGeometry(24, 48, 513, 17);
@@ -72,6 +74,7 @@ Window::Window(const Program& program, QWidget* parent)
     closeButton_->setGeometry(456, program.clientHeight - 33, 81, 25);
     closeButton_->hide();
     connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);
+    closeGuard_ = new desktop::CloseGuard(*this);
 }
 
 void Window::showAndActivate()
@@ -119,9 +122,9 @@ void Window::startOnce()
 
 void Window::perform(void (Run::*handler)())
 {
-    running_ = true;
+    closeGuard_->setRunning(true);
     const bool completed = db::ErrorReporter::instance().guard([&] { (run_.*handler)(); });
-    running_ = false;
+    closeGuard_->setRunning(false);
     if (completed)
         return;
     failed_ = true;
@@ -163,19 +166,9 @@ void Window::finished()
 
 void Window::complete()
 {
-    running_ = false;
+    closeGuard_->setRunning(false);
     emit runEnded(true);
     close();
-}
-
-void Window::closeEvent(QCloseEvent* event)
-{
-    // The window repaints during the run, so a close request can arrive
-    // then; the run goes on to its end regardless, so the window stays.
-    if (running_)
-        event->ignore();
-    else
-        QWidget::closeEvent(event);
 }
 
 } // namespace tariff

@@ -10,6 +10,10 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
+namespace desktop {
+class CloseGuard;
+}
+
 namespace tariff {
 
 // The borderless window of a tariff program. It starts the run by itself
@@ -42,7 +46,6 @@ protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     void databasesFound(int databases) override;
@@ -60,9 +63,9 @@ private:
     QPushButton* mainButton_;
     QPushButton* closeButton_;
     Run run_;
+    desktop::CloseGuard* closeGuard_ = nullptr; // refuses a close request while the run goes
     bool started_ = false;
     bool failed_ = false;
-    bool running_ = false;
 };
 
 } // namespace tariff

@@ -546,10 +546,17 @@ private slots:
         QList<qsizetype> sentWhenEventsRan;
         QTimer timer;
         timer.setInterval(0);
-        connect(&timer, &QTimer::timeout, &w, [&] { sentWhenEventsRan << recorder.sent.size(); });
+        bool closeRefused = false;
+        connect(&timer, &QTimer::timeout, &w, [&] {
+            sentWhenEventsRan << recorder.sent.size();
+            // A close request from the desktop in the middle of the run.
+            if (sentWhenEventsRan.size() == 5)
+                closeRefused = !w.close();
+        });
         timer.start();
         QTest::mouseClick(w.continueButton(), Qt::LeftButton);
         timer.stop();
+        QVERIFY(closeRefused);
         QVERIFY(!w.isVisible());
         const qsizetype total = recorder.sent.size();
         QVERIFY2(std::count_if(sentWhenEventsRan.cbegin(), sentWhenEventsRan.cend(),

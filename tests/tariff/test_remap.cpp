@@ -11,6 +11,7 @@
 #include "dbaccess/errorreporter.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -456,6 +457,11 @@ private slots:
         const auto* label = w.findChild<QLabel*>(QStringLiteral("Label1"));
         QCOMPARE(label->geometry(), QRect(456, 8, 32, 13));
         QCOMPARE(label->text(), QStringLiteral("Label1"));
+        // The whole text shows, whatever face stands in for the designed one.
+        const QFontMetrics metrics(label->font());
+        QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->contentsRect().width(),
+                 qPrintable(QString::number(metrics.horizontalAdvance(label->text()))));
+        QVERIFY2(metrics.height() <= label->contentsRect().height(), qPrintable(QString::number(metrics.height())));
         const auto* bar = w.findChild<QProgressBar*>(QStringLiteral("bar"));
         QCOMPARE(bar->geometry(), QRect(24, 48, 513, 17));
         QCOMPARE(bar->minimum(), 0);
