@@ -1,20 +1,78 @@
 #include "dbaccess/settings.h"
 
 #include "dbaccess/error.h"
+#include "dbaccess/settingsfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QSettings>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
 
 namespace db {
 namespace {
 
-QString env(const char* name)
+const QString databaseSection = QStringLiteral("database");
+
+QString shellQuoted(const QString& path)
 {
-    return qEnvironmentVariable(name);
+    static const QString plain = QStringLiteral("/._-+:,@%");
+    for (QChar c : path)
+        if (!c.isLetterOrNumber() && !plain.contains(c))
+            return QLatin1Char('\'') + QString(path).replace(QLatin1Char('\''), QStringLiteral("'\\''"))
+                + QLatin1Char('\'');
+    return path;
+}
+
+// Like a client that finds its private key readable by others: the program
+// still runs, but the administrator hears of it once.
+void warnIfOthersCanRead(const SettingsFile& file)
+{
+#ifndef Q_OS_WIN
+    static bool warned = false;
+    const auto password = file.value(databaseSection, QStringLiteral("password"));
+    if (warned || !file.exists() || !password || password->isEmpty())
+        return;
+    const QFileDevice::Permissions open = QFile::permissions(file.path())
+        & (QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    if (!open)
+        return;
+    warned = true;
+    const QString path = QFileInfo(file.path()).absoluteFilePath();
+    const QString text = QStringLiteral("Warning: the settings file %1 holds a database password and can be read "
+                                        "by %2; make it private with: chmod 600 %3")
+                             .arg(path,
+                                  open & QFileDevice::ReadOther ? QStringLiteral("every user")
+                                                                : QStringLiteral("its group"),
+                                  shellQuoted(path));
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+#else
+    Q_UNUSED(file);
+#endif
 }
 
 } // namespace
+
+std::optional<QString> Settings::environment(const char* name)
+{
+    QString value = qEnvironmentVariable(name);
+    if (value.isEmpty())
+        return std::nullopt;
+    return value;
+}
+
+int Settings::portNumber(const QString& text, const QString& source, const QString& key)
+{
+    bool digitsOnly = !text.isEmpty();
+    for (QChar c : text)
+        digitsOnly = digitsOnly && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    bool ok = false;
+    const qulonglong port = digitsOnly ? text.toULongLong(&ok) : 0;
+    if (!ok || port < 1 || port > 65535)
+        throw Error(QStringLiteral("The port in %1 is not a number from 1 to 65535: %2=%3").arg(source, key, text));
+    return static_cast<int>(port);
+}
 
 QString Settings::settingsFilePath()
 {
@@ -31,44 +89,48 @@ ConnectionSettings Settings::connection(const QString& database)
     s.user = QStringLiteral("root");
     s.database = database;
 
-    QSettings file(settingsFilePath(), QSettings::IniFormat);
-    file.beginGroup(QStringLiteral("database"));
-    s.host = file.value(QStringLiteral("host"), s.host).toString();
-    s.port = file.value(QStringLiteral("port"), s.port).toInt();
-    s.user = file.value(QStringLiteral("user"), s.user).toString();
-    s.password = file.value(QStringLiteral("password")).toString();
-    file.endGroup();
+    const SettingsFile file = SettingsFile::read(settingsFilePath());
+    const QString filePath = QDir::toNativeSeparators(file.path());
+    const auto fromFile = [&](const char* key) -> std::optional<QString> {
+        auto value = file.value(databaseSection, QLatin1String(key));
+        if (!value || value->isEmpty())
+            return std::nullopt;
+        return value;
+    };
+    if (const auto host = fromFile("host"))
+        s.host = *host;
+    if (const auto port = fromFile("port"))
+        s.port = portNumber(*port, QStringLiteral("the settings file ") + filePath, QStringLiteral("port"));
+    if (const auto user = fromFile("user"))
+        s.user = *user;
+    if (const auto password = fromFile("password"))
+        s.password = *password;
+    warnIfOthersCanRead(file);
 
-    if (!env("TARNEL_DB_HOST").isEmpty())
-        s.host = env("TARNEL_DB_HOST");
-    if (!env("TARNEL_DB_PORT").isEmpty()) {
-        bool ok = false;
-        s.port = env("TARNEL_DB_PORT").toInt(&ok);
-        if (!ok || s.port <= 0 || s.port > 65535)
-            throw Error(QStringLiteral("TARNEL_DB_PORT is not a port number: %1").arg(env("TARNEL_DB_PORT")));
-    }
-    if (!env("TARNEL_DB_USER").isEmpty())
-        s.user = env("TARNEL_DB_USER");
-    if (qEnvironmentVariableIsSet("TARNEL_DB_PASSWORD"))
-        s.password = env("TARNEL_DB_PASSWORD");
+    if (const auto host = environment("TARNEL_DB_HOST"))
+        s.host = *host;
+    if (const auto port = environment("TARNEL_DB_PORT"))
+        s.port = portNumber(*port, QStringLiteral("the environment"), QStringLiteral("TARNEL_DB_PORT"));
+    if (const auto user = environment("TARNEL_DB_USER"))
+        s.user = *user;
+    if (const auto password = environment("TARNEL_DB_PASSWORD"))
+        s.password = *password;
 
     if (s.password.isEmpty())
         throw Error(QStringLiteral("No database password is configured: set password in %1 "
                                    "or the environment variable TARNEL_DB_PASSWORD")
-                        .arg(QDir::toNativeSeparators(settingsFilePath())));
+                        .arg(filePath));
     return s;
 }
 
 QString Settings::applicationFolder()
 {
-    QString dir = env("TARNEL_APP_DIR");
+    QString dir = environment("TARNEL_APP_DIR").value_or(QString());
     if (dir.isEmpty()) {
 #ifdef Q_OS_WIN
         dir = QStringLiteral("c:\\Tarnel II\\");
 #else
-        QString prefix = env("WINEPREFIX");
-        if (prefix.isEmpty())
-            prefix = QDir::homePath() + QStringLiteral("/.wine");
+        const QString prefix = environment("WINEPREFIX").value_or(QDir::homePath() + QStringLiteral("/.wine"));
         dir = prefix + QStringLiteral("/drive_c/Tarnel II/");
 #endif
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace db {
 
@@ -15,18 +16,30 @@ struct ConnectionSettings {
 };
 
 // The installation's settings: built-in defaults, then the settings file
-// installed beside the programs ("tarnel.ini"), then the environment
+// (section [database]: host, port, user, password), then the environment
 // (TARNEL_DB_HOST, TARNEL_DB_PORT, TARNEL_DB_USER, TARNEL_DB_PASSWORD,
-// TARNEL_APP_DIR).
+// TARNEL_APP_DIR). An empty value, in the file or the environment, counts
+// as not given.
 class Settings {
 public:
-    // Throws db::Error when no password is configured anywhere.
+    // Throws db::Error when no password is configured anywhere or a port is
+    // not a number from 1 to 65535. Says once on standard error when the
+    // settings file holds a password that others may read.
     static ConnectionSettings connection(const QString& database);
 
     // The main application's folder, with a trailing separator.
     static QString applicationFolder();
 
+    // The settings file the programs read: "tarnel.ini" beside them.
     static QString settingsFilePath();
+
+    // The value of an environment variable; nullopt when it is not set or
+    // set but empty.
+    static std::optional<QString> environment(const char* name);
+
+    // `text` as a port number (digits only, 1 to 65535); otherwise throws
+    // db::Error naming where the value came from, its key and the value.
+    static int portNumber(const QString& text, const QString& source, const QString& key);
 };
 
 } // namespace db
