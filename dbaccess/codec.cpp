@@ -38,17 +38,15 @@ public:
     {
         QByteArray bytes;
         bytes.reserve(text.size());
-        for (QChar c : text) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
             if (c.unicode() < 0x80) {
                 bytes.append(static_cast<char>(c.unicode()));
                 continue;
             }
             auto it = fromUnicode_.constFind(c.unicode());
             if (it == fromUnicode_.constEnd())
-                throw Error(QStringLiteral("The character '%1' (U+%2) cannot be written in %3")
-                                .arg(c)
-                                .arg(c.unicode(), 4, 16, QLatin1Char('0'))
-                                .arg(name_));
+                throw unwritable(text, i);
             bytes.append(*it);
         }
         return bytes;
@@ -64,6 +62,18 @@ public:
     }
 
 private:
+    // Names the character at `at` by its code point: a character beyond
+    // U+FFFF is the pair of UTF-16 units there, not either half.
+    Error unwritable(const QString& text, qsizetype at) const
+    {
+        const bool pair = text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate();
+        const char32_t codePoint = pair ? QChar::surrogateToUcs4(text[at], text[at + 1]) : text[at].unicode();
+        return Error(QStringLiteral("The character '%1' (U+%2) cannot be written in %3")
+                         .arg(text.mid(at, pair ? 2 : 1),
+                              QString::number(codePoint, 16).toUpper().rightJustified(4, QLatin1Char('0')),
+                              name_));
+    }
+
     QString name_;
     std::array<char16_t, 256> toUnicode_{};
     QHash<char16_t, char> fromUnicode_;

@@ -3,7 +3,10 @@
 #include "dbaccess/codec.h"
 #include "dbaccess/error.h"
 
+#include <QElapsedTimer>
+#include <errmsg.h>
 #include <mysql.h>
+#include <mysqld_error.h>
 
 #include <limits>
 
@@ -61,6 +64,57 @@ int characterCount(const MYSQL_FIELD& field)
     return characters > static_cast<unsigned long>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
                                                                                    : static_cast<int>(characters);
 }
+
+// What a failed connect means, in words an administrator can act on; the
+// client library's own text follows in parentheses.
+struct ConnectFailureCause {
+    unsigned errorNumber;
+    const char* words;
+};
+constexpr ConnectFailureCause connectFailureCauses[] = {
+    {CR_CONNECTION_ERROR, "connection refused; is the server running?"},
+    {CR_CONN_HOST_ERROR, "connection refused; is the server running?"},
+    {CR_UNKNOWN_HOST, "unknown host name; check the host setting"},
+    {CR_SERVER_LOST, "the connection closed before the server answered; is a database server listening there?"},
+    {CR_SERVER_GONE_ERROR, "the connection closed before the server answered; is a database server listening there?"},
+    {ER_ACCESS_DENIED_ERROR, "access denied; check the user name and the password"},
+    {ER_HOST_NOT_PRIVILEGED, "the server does not let this machine connect"},
+    {ER_BAD_DB_ERROR, "the database does not exist"},
+    {ER_CON_COUNT_ERROR, "the server has too many connections"},
+};
+
+QString serverAddress(const ConnectionSettings& settings)
+{
+    const QString host = settings.host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(settings.host)
+                                                                  : settings.host;
+    return QStringLiteral("%1:%2").arg(host).arg(settings.port);
+}
+
+QString connectFailureText(const ConnectionSettings& settings, unsigned errorNumber, const QString& clientText,
+                           bool timedOut)
+{
+    QString cause;
+    if (timedOut && errorNumber >= CR_MIN_ERROR && errorNumber <= CR_MAX_ERROR) {
+        cause = QStringLiteral("no answer within %1 seconds; check the host, the port and the firewall")
+                    .arg(settings.connectTimeoutSeconds);
+    } else {
+        for (const ConnectFailureCause& c : connectFailureCauses)
+            if (c.errorNumber == errorNumber)
+                cause = QString::fromUtf8(c.words);
+    }
+    const QString at = QStringLiteral("Cannot connect to the database server at ") + serverAddress(settings);
+    if (cause.isEmpty())
+        return QStringLiteral("%1 (%2)").arg(at, clientText);
+    return QStringLiteral("%1 — %2 (%3)").arg(at, cause, clientText);
+}
+
+// With NO_BACKSLASH_ESCAPES a backslash in a literal is an ordinary
+// character, and the statements (written for the server's default mode)
+// would store doubled backslashes. The session learns the mode from the
+// server's status flags, so a normal session sends nothing for this.
+const QString clearNoBackslashEscapes = QStringLiteral(
+    "SET SESSION sql_mode=TRIM(BOTH ',' FROM "
+    "REPLACE(CONCAT(',', @@SESSION.sql_mode, ','), ',NO_BACKSLASH_ESCAPES,', ','))");
 
 } // namespace
 
@@ -125,18 +179,44 @@ void Connection::connect()
     const unsigned timeout = static_cast<unsigned>(settings_.connectTimeoutSeconds);
     mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "cp1251");
+    // TCP to the configured host and port whatever the host's name: the
+    // client library would take "localhost" to the local socket and ignore
+    // the port, which may lead to another server on the same machine.
+    const unsigned protocol = MYSQL_PROTOCOL_TCP;
+    mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
     const QByteArray host = settings_.host.toUtf8();
-    const QByteArray user = windows1251().encode(settings_.user);
-    const QByteArray password = windows1251().encode(settings_.password);
-    const QByteArray database = windows1251().encode(settings_.database);
+    QByteArray user, password, database;
+    try {
+        user = windows1251().encode(settings_.user);
+        password = windows1251().encode(settings_.password);
+        database = windows1251().encode(settings_.database);
+    } catch (...) {
+        mysql_close(m);
+        throw;
+    }
+    QElapsedTimer clock;
+    clock.start();
     if (!mysql_real_connect(m, host.constData(), user.constData(), password.constData(),
                             database.isEmpty() ? nullptr : database.constData(),
                             static_cast<unsigned>(settings_.port), nullptr, CLIENT_FOUND_ROWS)) {
-        const QString message = windows1251().decode(mysql_error(m));
+        const unsigned number = mysql_errno(m);
+        const bool timedOut = clock.elapsed() >= qint64(settings_.connectTimeoutSeconds) * 1000 - 100;
+        Error error(connectFailureText(settings_, number, windows1251().decode(mysql_error(m)), timedOut));
+        error.withCode(number, QString::fromLatin1(mysql_sqlstate(m)));
         mysql_close(m);
-        throw Error(message);
+        throw error;
     }
     mysql_ = m;
+    unsigned status = 0;
+    mariadb_get_infov(m, MARIADB_CONNECTION_SERVER_STATUS, &status);
+    if (status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) {
+        try {
+            execute(clearNoBackslashEscapes);
+        } catch (...) {
+            disconnect();
+            throw;
+        }
+    }
 }
 
 st_mysql* Connection::session()
@@ -167,32 +247,40 @@ void Connection::switchDatabase(const QString& database)
     }
     notify(name_, QStringLiteral("USE `%1`").arg(database));
     if (mysql_select_db(mysql_, windows1251().encode(database).constData()) != 0)
-        fail();
+        fail(QStringLiteral("USE `%1`").arg(database), {});
 }
 
-void Connection::fail()
+void Connection::fail(const QString& statement, const QString& holder)
 {
-    const QString message = windows1251().decode(mysql_error(mysql_));
-    throw Error(message);
+    Error error(windows1251().decode(mysql_error(mysql_)));
+    error.withCode(mysql_errno(mysql_), QString::fromLatin1(mysql_sqlstate(mysql_)));
+    if (!statement.isEmpty())
+        error.withStatement(statement).withStatementHolder(holder);
+    throw error;
 }
 
-void Connection::send(const QString& statement)
+void Connection::send(const QString& statement, const QString& holder)
 {
     MYSQL* m = session();
-    const QByteArray bytes = windows1251().encode(statement);
+    QByteArray bytes;
+    try {
+        bytes = windows1251().encode(statement);
+    } catch (Error& e) {
+        throw e.withStatement(statement).withStatementHolder(holder);
+    }
     notify(name_, statement);
     if (mysql_real_query(m, bytes.constData(), static_cast<unsigned long>(bytes.size())) != 0)
-        fail();
+        fail(statement, holder);
 }
 
-ResultSet Connection::query(const QString& statement)
+ResultSet Connection::query(const QString& statement, const QString& holder)
 {
-    send(statement);
+    send(statement, holder);
     ResultSet result;
     MYSQL_RES* res = mysql_store_result(mysql_);
     if (!res) {
         if (mysql_field_count(mysql_) != 0)
-            fail();
+            fail(statement, holder);
         return result;
     }
     const unsigned count = mysql_num_fields(res);
@@ -220,9 +308,9 @@ ResultSet Connection::query(const QString& statement)
     return result;
 }
 
-quint64 Connection::execute(const QString& statement)
+quint64 Connection::execute(const QString& statement, const QString& holder)
 {
-    send(statement);
+    send(statement, holder);
     // A statement that unexpectedly returns rows: read and discard them so
     // the session stays usable.
     if (MYSQL_RES* res = mysql_store_result(mysql_))

@@ -68,9 +68,11 @@ public:
     // Nothing is sent when it already is.
     void switchDatabase(const QString& database);
 
-    ResultSet query(const QString& statement);
+    // `holder` names the statement holder that sends the text; a failure
+    // carries it (db::Error::statementHolder()).
+    ResultSet query(const QString& statement, const QString& holder = {});
     // Returns the number of rows found (not merely changed).
-    quint64 execute(const QString& statement);
+    quint64 execute(const QString& statement, const QString& holder = {});
     quint64 lastInsertId() const;
 
     // The statement text with `text` written as a quoted, escaped literal.
@@ -78,8 +80,8 @@ public:
 
 private:
     st_mysql* session();
-    void send(const QString& statement);
-    [[noreturn]] void fail();
+    void send(const QString& statement, const QString& holder);
+    [[noreturn]] void fail(const QString& statement, const QString& holder);
     void disconnect();
 
     QString name_;

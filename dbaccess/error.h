@@ -1,27 +1,85 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <exception>
+#include <stdexcept>
 
 namespace db {
 
 // Every failure of the data-access layer, the server's and our own alike.
 // `holder` is set for the messages that concern one query; they are shown
-// as "<query>: <message>".
+// as "<query>: <message>". Where the client library reports them, the error
+// also carries what an administrator needs to trace it: the server's error
+// number and SQLSTATE, and the statement that failed (its holder and text).
 class Error : public std::exception {
 public:
     explicit Error(QString message, QString holder = {})
-        : message_(std::move(message)), holder_(std::move(holder)), what_(text().toUtf8()) {}
+        : message_(std::move(message)), holder_(std::move(holder)) { updateWhat(); }
 
     const QString& message() const { return message_; }
     const QString& holder() const { return holder_; }
     QString text() const { return holder_.isEmpty() ? message_ : holder_ + QStringLiteral(": ") + message_; }
     const char* what() const noexcept override { return what_.constData(); }
 
+    // 0 when the failure is not the server's or the client library's.
+    unsigned errorNumber() const { return errorNumber_; }
+    const QString& sqlState() const { return sqlState_; }
+    // The holder whose statement failed, and the text sent.
+    const QString& statementHolder() const { return statementHolder_; }
+    const QString& statement() const { return statement_; }
+
+    Error& withCode(unsigned errorNumber, QString sqlState)
+    {
+        errorNumber_ = errorNumber;
+        sqlState_ = std::move(sqlState);
+        return *this;
+    }
+    Error& withStatement(QString statement)
+    {
+        statement_ = std::move(statement);
+        return *this;
+    }
+    Error& withStatementHolder(QString holder)
+    {
+        statementHolder_ = std::move(holder);
+        return *this;
+    }
+
+    // "error N, SQLSTATE S, in HOLDER", with whatever of these is known;
+    // empty when none is.
+    QString details() const;
+
 private:
+    void updateWhat() { what_ = text().toUtf8(); }
+
     QString message_;
     QString holder_;
+    unsigned errorNumber_ = 0;
+    QString sqlState_;
+    QString statementHolder_;
+    QString statement_;
     QByteArray what_;
 };
+
+// A mistake in the program itself, not in the database or the settings: a
+// holder or parameter that does not exist, a step list out of order. The
+// default error handler lets it fail loudly where a test runs.
+class ProgrammingError : public std::logic_error {
+public:
+    explicit ProgrammingError(const QString& message) : std::logic_error(message.toStdString()) {}
+};
+
+inline QString Error::details() const
+{
+    QStringList parts;
+    if (errorNumber_ != 0)
+        parts << QStringLiteral("error %1").arg(errorNumber_);
+    if (!sqlState_.isEmpty())
+        parts << QStringLiteral("SQLSTATE %1").arg(sqlState_);
+    if (!statementHolder_.isEmpty())
+        parts << QStringLiteral("in %1").arg(statementHolder_);
+    return parts.join(QStringLiteral(", "));
+}
 
 } // namespace db

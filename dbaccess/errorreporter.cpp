@@ -29,9 +29,10 @@ QString ErrorReporter::shownText(const QString& text)
 void ErrorReporter::reportException(const std::exception& e)
 {
     if (const auto* error = dynamic_cast<const Error*>(&e))
-        report(error->text());
-    else
-        report(QString::fromLocal8Bit(e.what()));
+        return report(error->text(), error->details());
+    if (dynamic_cast<const ProgrammingError*>(&e) && mode_ == Mode::Collect)
+        qFatal("Programming error: %s", e.what());
+    report(QString::fromUtf8(e.what()));
 }
 
 void ErrorReporter::printLine(const QString& text) const
@@ -40,7 +41,7 @@ void ErrorReporter::printLine(const QString& text) const
     std::fflush(stderr);
 }
 
-void ErrorReporter::report(const QString& text)
+void ErrorReporter::report(const QString& text, const QString& details)
 {
     const QString shown = shownText(text);
     reported_.append(shown);
@@ -52,7 +53,7 @@ void ErrorReporter::report(const QString& text)
             printLine(shown);
         break;
     case Mode::Unattended:
-        printLine(shown);
+        printLine(details.isEmpty() ? shown : QStringLiteral("%1 (%2)").arg(shown, details));
         QCoreApplication::exit(1);
         break;
     case Mode::Collect:

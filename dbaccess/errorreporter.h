@@ -8,7 +8,9 @@ namespace db {
 
 // The program's one default error handler. Event handlers run their work
 // through guard(): the first error ends the work at the failing step and is
-// shown here; the window stays as the work left it.
+// shown here; the window stays as the work left it. A db::ProgrammingError
+// is reported the same way, except in Mode::Collect (tests), where it ends
+// the process at once.
 class ErrorReporter {
 public:
     enum class Mode {
@@ -28,7 +30,9 @@ public:
     Mode mode() const { return mode_; }
     const QString& programName() const { return programName_; }
 
-    void report(const QString& text);
+    // `details` (error number, SQLSTATE, holder) go to the unattended
+    // error line only; the dialog and the collected texts show `text`.
+    void report(const QString& text, const QString& details = {});
     template <class Work>
     bool guard(Work&& work)
     {

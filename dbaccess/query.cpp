@@ -27,7 +27,7 @@ void Query::open()
 {
     if (open_)
         return;
-    ResultSet result = connection().query(renderedText());
+    ResultSet result = connection().query(renderedText(), name());
     columns_ = std::move(result.columns);
     rows_.clear();
     deleted_.clear();

@@ -64,13 +64,13 @@ void Statement::setParameterType(const QString& name, ParameterType type)
             p.type = type;
             return;
         }
-    throw Error(QStringLiteral("Parameter '%1' not found").arg(name), name_);
+    throw ProgrammingError(QStringLiteral("%1: Parameter '%2' not found").arg(name_, name));
 }
 
 void Statement::bind(int position, const Value& value)
 {
     if (position < 0 || position >= parameters_.size())
-        throw Error(QStringLiteral("Parameter index out of range: %1").arg(position), name_);
+        throw ProgrammingError(QStringLiteral("%1: Parameter index out of range: %2").arg(name_).arg(position));
     parameters_[position].value = value;
 }
 
@@ -102,7 +102,7 @@ QString Statement::renderedText() const
 
 quint64 Command::execute()
 {
-    return connection().execute(renderedText());
+    return connection().execute(renderedText(), name());
 }
 
 } // namespace db

@@ -1,8 +1,7 @@
 #include "schema-upgrade/holders.h"
 
+#include "dbaccess/error.h"
 #include "schema-upgrade/steplist.h"
-
-#include <stdexcept>
 
 namespace upgrade {
 
@@ -18,7 +17,7 @@ T& Holders::declare(const QString& name, const QString& text)
     if (it != holders_.end()) {
         auto* existing = dynamic_cast<T*>(it->second.get());
         if (!existing || existing->text() != text)
-            throw std::logic_error("statement holder declared twice with different texts: " + name.toStdString());
+            throw db::ProgrammingError(QStringLiteral("statement holder declared twice with different texts: ") + name);
         return *existing;
     }
     auto holder = std::make_unique<T>(connection_, name, text);
@@ -79,14 +78,14 @@ db::Query& Holders::query(const QString& name) const
 {
     if (auto* q = dynamic_cast<db::Query*>(const_cast<db::Statement*>(find(name))))
         return *q;
-    throw std::logic_error("no query holder named " + name.toStdString());
+    throw db::ProgrammingError(QStringLiteral("no query holder named ") + name);
 }
 
 db::Command& Holders::command(const QString& name) const
 {
     if (auto* c = dynamic_cast<db::Command*>(const_cast<db::Statement*>(find(name))))
         return *c;
-    throw std::logic_error("no command holder named " + name.toStdString());
+    throw db::ProgrammingError(QStringLiteral("no command holder named ") + name);
 }
 
 QStringList Holders::names() const

@@ -3,7 +3,7 @@
 #include "dbaccess/probes.h"
 #include "schema-upgrade/views.h"
 
-#include <stdexcept>
+#include "dbaccess/error.h"
 
 namespace upgrade {
 namespace {
@@ -196,7 +196,7 @@ const std::vector<Step>& stepList()
         std::vector<Step> list = buildStepList();
         for (std::size_t i = 0; i < list.size(); ++i)
             if (list[i].number != static_cast<int>(i) + 1)
-                throw std::logic_error("the step list is out of order");
+                throw db::ProgrammingError(QStringLiteral("the step list is out of order"));
         return list;
     }();
     return steps;

@@ -159,7 +159,10 @@ private slots:
         conn->setCredentials(s.user, s.password + "x");
         QVERIFY(!conn->isConnected());
         expectError([&] { conn->connect(); },
-                    QString("Access denied for user 'root'@'127.0.0.1' (using password: YES)"));
+                    QStringLiteral("Cannot connect to the database server at 127.0.0.1:%1 — access denied; check the "
+                                   "user name and the password (Access denied for user 'root'@'127.0.0.1' "
+                                   "(using password: YES))")
+                        .arg(s.port));
     }
 
     void cyrillicRoundTripsAsWindows1251Bytes()

@@ -1,0 +1,239 @@
+// How a session reaches the server, what a failed connect says, what a
+// failing statement carries, and the session's sql_mode.
+#include "dbaccess/error.h"
+#include "dbaccess/settings.h"
+#include "dbaccess/statement.h"
+#include "support/testserver.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const QString clearNoBackslashEscapes = QStringLiteral(
+    "SET SESSION sql_mode=TRIM(BOTH ',' FROM "
+    "REPLACE(CONCAT(',', @@SESSION.sql_mode, ','), ',NO_BACKSLASH_ESCAPES,', ','))");
+
+// A loopback port that takes connections but never says a word.
+class SilentListener {
+public:
+    SilentListener()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 4) != 0
+            || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            qFatal("cannot listen on the loopback");
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentListener() { ::close(fd_); }
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// The server's global sql_mode with NO_BACKSLASH_ESCAPES, for the sessions
+// opened while this lives.
+class NoBackslashEscapesOnTheServer {
+public:
+    NoBackslashEscapesOnTheServer()
+    {
+        auto admin = testing::connect();
+        before_ = testing::scalar(*admin, QStringLiteral("SELECT @@GLOBAL.sql_mode"));
+        admin->execute(QStringLiteral("SET GLOBAL sql_mode=CONCAT(@@GLOBAL.sql_mode, ',NO_BACKSLASH_ESCAPES')"));
+    }
+    ~NoBackslashEscapesOnTheServer()
+    {
+        auto admin = testing::connect();
+        admin->execute(QStringLiteral("SET GLOBAL sql_mode=") + admin->quote(before_));
+    }
+
+private:
+    QString before_;
+};
+
+} // namespace
+
+class ConnectionTest : public QObject {
+    Q_OBJECT
+
+    static db::ConnectionSettings sandbox() { return db::Settings::connection(QStringLiteral("baza")); }
+
+private slots:
+    void initTestCase()
+    {
+        testing::useSandboxServer();
+        testing::runSql(QStringLiteral("CREATE DATABASE IF NOT EXISTS baza CHARACTER SET cp1251"));
+    }
+
+    void localhostGoesOverTcpToTheConfiguredPort()
+    {
+        db::ConnectionSettings s = sandbox();
+        s.host = QStringLiteral("localhost");
+        db::Connection c(QStringLiteral("c"), s);
+        c.connect();
+        // Over the local socket the account would be root@localhost.
+        QCOMPARE(testing::scalar(c, QStringLiteral("SELECT CURRENT_USER()")), QStringLiteral("root@127.0.0.1"));
+        QCOMPARE(testing::scalar(c, QStringLiteral("SELECT @@port")), QString::number(s.port));
+    }
+
+    void aFailedConnectNamesServerAndCause_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port"); // 0: the sandbox's
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("password"); // empty: the configured one
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("clientText");
+        QTest::addColumn<unsigned>("errorNumber");
+        QTest::newRow("nothing listens") << "127.0.0.1" << 1 << "baza" << ""
+                                         << "connection refused; is the server running?"
+                                         << "Can't connect to server on '127.0.0.1'" << 2002u;
+        QTest::newRow("unknown host") << "no-such-host.invalid" << 0 << "baza" << ""
+                                      << "unknown host name; check the host setting"
+                                      << "Unknown server host 'no-such-host.invalid'" << 2005u;
+        QTest::newRow("wrong password") << "127.0.0.1" << 0 << "baza" << "wrong"
+                                        << "access denied; check the user name and the password"
+                                        << "Access denied for user 'root'@'127.0.0.1' (using password: YES)" << 1045u;
+        QTest::newRow("no such database") << "127.0.0.1" << 0 << "nosuchdb" << ""
+                                          << "the database does not exist" << "Unknown database 'nosuchdb'" << 1049u;
+    }
+
+    void aFailedConnectNamesServerAndCause()
+    {
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(QString, database);
+        QFETCH(QString, password);
+        QFETCH(QString, cause);
+        QFETCH(QString, clientText);
+        QFETCH(unsigned, errorNumber);
+        db::ConnectionSettings s = sandbox();
+        s.host = host;
+        s.port = port ? port : s.port;
+        s.database = database;
+        s.password = password.isEmpty() ? s.password : password;
+        db::Connection c(QStringLiteral("c"), s);
+        try {
+            c.connect();
+            QFAIL("connected");
+        } catch (const db::Error& e) {
+            const QString expected = QStringLiteral("Cannot connect to the database server at %1:%2 — %3 (%4")
+                                         .arg(host).arg(s.port).arg(cause, clientText);
+            QVERIFY2(e.text().startsWith(expected), qPrintable(e.text()));
+            QVERIFY2(e.text().endsWith(QLatin1Char(')')), qPrintable(e.text()));
+            QCOMPARE(e.errorNumber(), errorNumber);
+            QVERIFY(!e.sqlState().isEmpty());
+        }
+        QVERIFY(!c.isConnected());
+    }
+
+    void aServerThatNeverAnswersIsNamedAfterTheTimeOut()
+    {
+        SilentListener silent;
+        db::ConnectionSettings s = sandbox();
+        s.port = silent.port();
+        s.connectTimeoutSeconds = 2;
+        db::Connection c(QStringLiteral("c"), s);
+        try {
+            c.connect();
+            QFAIL("connected");
+        } catch (const db::Error& e) {
+            QVERIFY2(e.text().startsWith(QStringLiteral("Cannot connect to the database server at 127.0.0.1:%1 — no "
+                                                        "answer within 2 seconds; check the host, the port and the "
+                                                        "firewall (")
+                                             .arg(silent.port())),
+                     qPrintable(e.text()));
+        }
+    }
+
+    void aFailingStatementCarriesNumberStateAndHolder()
+    {
+        auto c = testing::connect();
+        testing::runSql(QStringLiteral("DROP TABLE IF EXISTS baza.t; CREATE TABLE baza.t (ime int)"));
+        db::Command add(*c, QStringLiteral("AlterIme"), QStringLiteral("ALTER TABLE t ADD COLUMN `ime` int"));
+        try {
+            add.execute();
+            QFAIL("no error");
+        } catch (const db::Error& e) {
+            QCOMPARE(e.text(), QStringLiteral("Duplicate column name 'ime'"));
+            QCOMPARE(e.errorNumber(), 1060u);
+            QCOMPARE(e.sqlState(), QStringLiteral("42S21"));
+            QCOMPARE(e.statementHolder(), QStringLiteral("AlterIme"));
+            QCOMPARE(e.statement(), add.text());
+            QCOMPARE(e.details(), QStringLiteral("error 1060, SQLSTATE 42S21, in AlterIme"));
+        }
+    }
+
+    void aCharacterOutsideTheCodePageIsNamedByItsCodePoint()
+    {
+        auto c = testing::connect();
+        db::Command insert(*c, QStringLiteral("c"), QStringLiteral("SELECT 'Ќе 😀'"));
+        try {
+            insert.execute();
+            QFAIL("no error");
+        } catch (const db::Error& e) {
+            QCOMPARE(e.text(), QStringLiteral("The character '😀' (U+1F600) cannot be written in Windows-1251"));
+            QCOMPARE(e.statementHolder(), QStringLiteral("c"));
+        }
+    }
+
+    void theUnattendedErrorLineNamesNumberStateAndHolder()
+    {
+        testing::loadSample({QStringLiteral("--without-baza1")});
+        testing::runSql(QStringLiteral("DROP TABLE baza.tarifi"));
+        const testing::ProgramRun run = testing::runProgram(QStringLiteral("tariff-remap"), {QStringLiteral("--unattended")});
+        QCOMPARE(run.exitCode, 1);
+        static const QRegularExpression line(
+            QStringLiteral("^tariff-remap: Table 'baza\\.tarifi' doesn't exist\\. \\(error 1146, SQLSTATE 42S02, in \\w+\\)$"),
+            QRegularExpression::MultilineOption);
+        QVERIFY2(line.match(run.standardError).hasMatch(), qPrintable(run.standardError));
+    }
+
+    void noBackslashEscapesIsClearedForTheSession()
+    {
+        testing::StatementRecorder log;
+        {
+            auto normal = testing::connect();
+            QCOMPARE(log.statements(), QStringList());
+        }
+        NoBackslashEscapesOnTheServer mode;
+        log.clear();
+        auto c = testing::connect();
+        QCOMPARE(log.statements(), QStringList{clearNoBackslashEscapes});
+        QVERIFY(!testing::scalar(*c, QStringLiteral("SELECT @@SESSION.sql_mode")).contains(QStringLiteral("NO_BACKSLASH")));
+        QCOMPARE(testing::scalar(*c, QStringLiteral("SELECT 'a\\\\b'")), QStringLiteral("a\\b"));
+        QCOMPARE(testing::scalar(*c, QStringLiteral("SELECT ") + c->quote(QStringLiteral("c:\\x'"))),
+                 QStringLiteral("c:\\x'"));
+    }
+
+    void theUpgradeStoresTheFolderDefaultItMeansUnderNoBackslashEscapes()
+    {
+        testing::loadSample({QStringLiteral("--without-baza1")});
+        QTemporaryDir app;
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("TARNEL_APP_DIR"), app.path());
+        {
+            NoBackslashEscapesOnTheServer mode;
+            const testing::ProgramRun run =
+                testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--unattended")}, env);
+            QCOMPARE(run.exitCode, 0);
+        }
+        auto c = testing::connect();
+        QCOMPARE(testing::scalar(*c, QStringLiteral("SELECT DEFAULT(folder) FROM korisnik LIMIT 1")),
+                 QStringLiteral("c:\\tarnel II\\backup\\"));
+    }
+};
+
+QTEST_MAIN(ConnectionTest)
+#include "test_connection.moc"
