@@ -347,7 +347,7 @@ void Query::reloadRow()
     if (pendingNewRow || !isStoredRow(current_))
         return;
     Row& row = rows_[current_];
-    ResultSet now = connection().query(rowStatement(tableName(), columns_, row.original, quoter()));
+    ResultSet now = connection().query(rowStatement(tableName(), columns_, row.original, quoter()), name());
     if (now.rows.isEmpty()) {
         dropCurrentRow();
         return;
@@ -382,7 +382,7 @@ void Query::markStored(Row& row, const QList<Value>& stored)
 void Query::sendDeletion(const Row& row)
 {
     // A row that is gone already needs no deleting: no rows found is no failure.
-    const quint64 found = connection().execute(deleteStatement(tableName(), columns_, row.original, quoter()));
+    const quint64 found = connection().execute(deleteStatement(tableName(), columns_, row.original, quoter()), name());
     if (found > 1)
         throw Error(QStringLiteral("Update failed. Found %1 records.").arg(found));
 }
@@ -390,7 +390,7 @@ void Query::sendDeletion(const Row& row)
 Conflict Query::sendChange(Row& row, quint64& found)
 {
     if (row.state == RowState::New) {
-        connection().execute(insertStatement(tableName(), columns_, row.values, quoter()));
+        connection().execute(insertStatement(tableName(), columns_, row.values, quoter()), name());
         for (int i = 0; i < columns_.size(); ++i)
             if (columns_[i].isAutoIncrement() && row.values[i].isNull())
                 row.values[i] = Value::whole(static_cast<qint64>(connection().lastInsertId()));
@@ -402,7 +402,7 @@ Conflict Query::sendChange(Row& row, quint64& found)
     const RowMatch match = row.conflict == Conflict::None ? RowMatch::KeyAndChangedColumns : RowMatch::Key;
     const QString update = updateStatement(tableName(), columns_, row.original, row.values, quoter(), match);
     if (!update.isEmpty()) {
-        found = connection().execute(update);
+        found = connection().execute(update, name());
         if (found != 1) {
             const Conflict conflict = explainMissingRow(row);
             if (conflict != Conflict::None)
@@ -417,7 +417,7 @@ Conflict Query::explainMissingRow(const Row& row)
 {
     if (!hasPrimaryKey(columns_))
         return Conflict::NotFound;
-    const ResultSet now = connection().query(rowStatement(tableName(), columns_, row.original, quoter()));
+    const ResultSet now = connection().query(rowStatement(tableName(), columns_, row.original, quoter()), name());
     if (now.rows.isEmpty())
         return Conflict::DeletedElsewhere;
     // Someone else stored the very values this change writes: nothing is lost.

@@ -1,6 +1,7 @@
 // How a session reaches the server, what a failed connect says, what a
 // failing statement carries, and the session's sql_mode.
 #include "dbaccess/error.h"
+#include "dbaccess/query.h"
 #include "dbaccess/settings.h"
 #include "dbaccess/statement.h"
 #include "support/testserver.h"
@@ -172,6 +173,14 @@ private slots:
             QCOMPARE(e.statementHolder(), QStringLiteral("AlterIme"));
             QCOMPARE(e.statement(), add.text());
             QCOMPARE(e.details(), QStringLiteral("error 1060, SQLSTATE 42S21, in AlterIme"));
+        }
+        db::Query missing(*c, QStringLiteral("qryMissing"), QStringLiteral("SELECT * FROM nosuchtable"));
+        try {
+            missing.open();
+            QFAIL("no error");
+        } catch (const db::Error& e) {
+            QCOMPARE(e.details(), QStringLiteral("error 1146, SQLSTATE 42S02, in qryMissing"));
+            QCOMPARE(e.statement(), missing.text());
         }
     }
 
