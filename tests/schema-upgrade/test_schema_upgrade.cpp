@@ -1024,7 +1024,7 @@ private slots:
 
         auto c = testing::connect();
         QCOMPARE(testing::rows(*c, QStringLiteral("select ver from test.ver")), QStringList{"22.02.13"});
-        for (const QString db : {QStringLiteral("baza"), QStringLiteral("baza1")}) {
+        for (const QString& db : {QStringLiteral("baza"), QStringLiteral("baza1")}) {
             QCOMPARE(testing::scalar(*c, "select count(*) from information_schema.views where table_schema='" + db + "'"),
                      QStringLiteral("3"));
             QCOMPARE(testing::scalar(*c, "select count(*) from " + db + ".operacii"), QStringLiteral("19"));

@@ -280,7 +280,8 @@ Driver::~Driver() = default;
 Outcome Driver::run(int timeoutMs)
 {
     window_->showAndActivate();
-    QTest::qWaitFor([this] { return ended_; }, timeoutMs);
+    if (!QTest::qWaitFor([this] { return ended_; }, timeoutMs))
+        qWarning("the run did not end within %d ms", timeoutMs);
     return state();
 }
 

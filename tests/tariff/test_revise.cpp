@@ -349,7 +349,7 @@ private slots:
         for (const QString& s : perPass)
             QVERIFY2(sent.count(s) == 2, qPrintable(s));
         // The supersede marking goes by correspondence row: two per old code.
-        for (const QString& code : {"'2002909100'", "'7326909890'"})
+        for (const QString& code : QStringList{"'2002909100'", "'7326909890'"})
             QCOMPARE(sent.count(instance(quoted::c4, {code})), 4);
         // The insert follows the lookup of the new code, then of the old code.
         const qsizetype at = sent.indexOf(perPass[0]);

@@ -296,7 +296,7 @@ private slots:
     {
         if (!revised_)
             QSKIP("the runs before did not leave what the model expects");
-        for (const QString program : {QStringLiteral("tariff-remap"), QStringLiteral("tariff-revise")}) {
+        for (const QString& program : {QStringLiteral("tariff-remap"), QStringLiteral("tariff-revise")}) {
             const testing::ProgramRun run = testing::runProgram(program, {QStringLiteral("--unattended")});
             QVERIFY2(run.exitCode == 0, qPrintable(run.standardError));
         }
