@@ -174,6 +174,13 @@ DataGrid::DataGrid(QueryTableModel& model, QList<int> secretColumns, int indicat
     reload_ = makeAction("reloadRow", QStringLiteral("вчитај повторно"), &DataGrid::reloadRow);
 }
 
+DataGrid::~DataGrid()
+{
+    // The focus leaves the grid's children while QWidget's destructor runs,
+    // when this is no longer a DataGrid: stop hearing of it first.
+    disconnect(qApp, nullptr, this, nullptr);
+}
+
 CellDelegate* DataGrid::cellDelegate() const
 {
     return static_cast<CellDelegate*>(itemDelegate());

@@ -79,6 +79,7 @@ class DataGrid : public QTableView {
     Q_OBJECT
 public:
     DataGrid(QueryTableModel& model, QList<int> secretColumns, int indicatorWidth, QWidget* parent = nullptr);
+    ~DataGrid() override;
 
     // Asks whether the current row may be deleted; replaceable for tests.
     std::function<bool(QWidget*)> confirmDeletion;

@@ -146,9 +146,12 @@ bool ColumnInput::showMenu(const QPoint& globalPos)
 bool ColumnInput::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (watched != editor_ || editor_->isReadOnly()
+    // The event type first: a field being destroyed still sends focus
+    // events, and by then it is no longer a QLineEdit to ask.
+    if (watched != editor_
         || (type != QEvent::KeyPress && type != QEvent::Drop && type != QEvent::ContextMenu
-            && type != QEvent::MouseButtonRelease))
+            && type != QEvent::MouseButtonRelease)
+        || editor_->isReadOnly())
         return QObject::eventFilter(watched, event);
     const db::Column* column = column_();
     if (!column)

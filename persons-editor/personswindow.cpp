@@ -116,7 +116,13 @@ PersonsWindow::PersonsWindow(const db::ConnectionSettings& settings, QWidget* pa
     placeOnScreen();
 }
 
-PersonsWindow::~PersonsWindow() = default;
+PersonsWindow::~PersonsWindow()
+{
+    // The grid and the fields write what is typed back into the query when
+    // they lose the focus, which closing the window does; they must go while
+    // the query still exists (members die before the QWidget base closes).
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+}
 
 void PersonsWindow::buildControls()
 {
