@@ -78,7 +78,31 @@ QString Settings::settingsFilePath()
 {
     const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
                                                      : QDir::currentPath();
-    return dir + QStringLiteral("/tarnel.ini");
+    return settingsFileAmong({dir + QStringLiteral("/tarnel.ini"), systemSettingsFilePath()});
+}
+
+QString Settings::systemSettingsFilePath()
+{
+#ifdef Q_OS_WIN
+    return {}; // the installations keep the file beside the programs only
+#else
+    return QStringLiteral("/etc/tarnel/tarnel.ini");
+#endif
+}
+
+QString Settings::settingsFileAmong(const QStringList& candidates)
+{
+    QString last;
+    for (const QString& path : candidates) {
+        if (path.isEmpty())
+            continue;
+        if (QFileInfo(path).isFile())
+            return path;
+        last = path;
+    }
+    // None exists: name the last place looked, where a system-wide file
+    // belongs, so that the message about the missing password points there.
+    return last;
 }
 
 ConnectionSettings Settings::connection(const QString& database)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace db {
@@ -30,8 +31,14 @@ public:
     // The main application's folder, with a trailing separator.
     static QString applicationFolder();
 
-    // The settings file the programs read: "tarnel.ini" beside them.
+    // The settings file the programs read: "tarnel.ini" beside them, else
+    // the system-wide one (not on Windows); the first that exists holds.
     static QString settingsFilePath();
+    // "/etc/tarnel/tarnel.ini"; empty on Windows.
+    static QString systemSettingsFilePath();
+    // The first of `candidates` (empty ones skipped) that is a file; when
+    // none is, the last one.
+    static QString settingsFileAmong(const QStringList& candidates);
 
     // The value of an environment variable; nullopt when it is not set or
     // set but empty.

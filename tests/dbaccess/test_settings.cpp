@@ -2,9 +2,12 @@
 // alone, then the whole lookup through scripts/settings (which runs the
 // programs' own reader) on a copy of it beside its own settings file.
 #include "dbaccess/error.h"
+#include "dbaccess/settings.h"
 #include "dbaccess/settingsfile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -198,6 +201,34 @@ private slots:
                  qPrintable(run.err));
         QVERIFY2(run.err.trimmed().endsWith(QStringLiteral("chmod 600 ") + path), qPrintable(run.err));
         QVERIFY(!run.err.contains(QStringLiteral("secret")));
+    }
+
+    // Beside the programs first, then the system-wide file; with neither,
+    // the system-wide one is the file a message names.
+    void theFirstSettingsFileFoundHolds_data()
+    {
+        QTest::addColumn<bool>("besideExists");
+        QTest::addColumn<bool>("systemExists");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("both") << true << true << "beside";
+        QTest::newRow("beside only") << true << false << "beside";
+        QTest::newRow("system only") << false << true << "system";
+        QTest::newRow("neither") << false << false << "system";
+    }
+    void theFirstSettingsFileFoundHolds()
+    {
+        QFETCH(bool, besideExists);
+        QFETCH(bool, systemExists);
+        QFETCH(QString, chosen);
+        QTemporaryDir places;
+        const QString beside = places.filePath(QStringLiteral("bin/tarnel.ini"));
+        const QString system = places.filePath(QStringLiteral("etc/tarnel/tarnel.ini"));
+        for (const auto& [path, exists] : {std::pair{beside, besideExists}, std::pair{system, systemExists}}) {
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            if (exists)
+                QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(db::Settings::settingsFileAmong({beside, system}), chosen == "beside" ? beside : system);
     }
 
     void theBuildWritesTheSettingsFileForItsOwnerOnly()
