@@ -13,6 +13,17 @@ struct ProgramStart {
     bool unattended = false;
 
     ProgramStart(const QString& programName, const QStringList& arguments);
+
+    // Unattended only: each line on standard output after the program's
+    // name, as the account of what a completed run did. The windows show
+    // their progress themselves.
+    void printAccount(const QStringList& lines) const;
+    // Unattended only: a problem that is not an error of the run, on
+    // standard error after the program's name.
+    void printProblem(const QString& text) const;
+
+private:
+    QString programName_;
 };
 
 } // namespace desktop

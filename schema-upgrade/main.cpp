@@ -6,24 +6,13 @@
 // created (no connection to baza).
 #include "dbaccess/errorreporter.h"
 #include "desktop/programstart.h"
+#include "schema-upgrade/account.h"
 #include "schema-upgrade/upgradewindow.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
-#include <cstdio>
 #include <memory>
-
-namespace {
-
-void printProblem(const QString& text)
-{
-    std::fprintf(stderr, "%s: %s\n", qPrintable(db::ErrorReporter::instance().programName()),
-                 text.toLocal8Bit().constData());
-    std::fflush(stderr);
-}
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -36,16 +25,22 @@ int main(int argc, char* argv[])
     if (!db::ErrorReporter::instance().guard([&] { window = std::make_unique<upgrade::UpgradeWindow>(); }))
         return 1;
 
-    // Without --unattended the window shows the problem itself.
-    if (start.unattended)
-        QObject::connect(window.get(), &upgrade::UpgradeWindow::executableSwapFailed, &printProblem);
+    // Without --unattended the window shows the problem and the progress itself.
+    upgrade::RunAccount account;
+    if (start.unattended) {
+        QObject::connect(window.get(), &upgrade::UpgradeWindow::executableSwapFailed,
+                         [&start](const QString& problem) { start.printProblem(problem); });
+        window->addObserver(account);
+    }
     window->show();
     if (start.unattended)
         QTimer::singleShot(0, window.get(), [w = window.get()] { w->continueButton()->click(); });
     if (app.exec() != 0)
         return 1; // an error under --unattended
     const int exitCode = window->exitCode();
-    if (exitCode == upgrade::UpgradeWindow::kExecutableNotReplaced && start.unattended)
-        printProblem(QStringLiteral("database upgraded, executable not replaced"));
+    if (window->runCompleted())
+        start.printAccount(account.lines());
+    if (exitCode == upgrade::UpgradeWindow::kExecutableNotReplaced)
+        start.printProblem(QStringLiteral("database upgraded, executable not replaced"));
     return exitCode;
 }

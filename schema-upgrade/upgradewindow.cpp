@@ -33,6 +33,36 @@ QFont pixelFont(const QString& family, int pixels, bool bold = false)
     return font;
 }
 
+// Hands every report of the run to each observer in turn.
+class Observers : public PassObserver {
+public:
+    explicit Observers(QList<PassObserver*> all) : all_(std::move(all)) {}
+
+    void passStarted(const Pass& pass, int steps) override
+    {
+        for (PassObserver* o : all_)
+            o->passStarted(pass, steps);
+    }
+    void stepDone(int number, StepOutcome outcome) override
+    {
+        for (PassObserver* o : all_)
+            o->stepDone(number, outcome);
+    }
+    void finished() override
+    {
+        for (PassObserver* o : all_)
+            o->finished();
+    }
+    void failed(const db::Error& error) override
+    {
+        for (PassObserver* o : all_)
+            o->failed(error);
+    }
+
+private:
+    QList<PassObserver*> all_;
+};
+
 } // namespace
 
 UpgradeWindow::UpgradeWindow(QWidget* parent)
@@ -220,7 +250,8 @@ void UpgradeWindow::runUpgrade()
     promptLabel_->setEnabled(false);
     desktop::repaintBetweenStatements();
 
-    UpgradeRun run({*connection1_, *holders_, *ver_, *baza1Set_}, versionLabel_->text(), *this);
+    Observers observers(otherObservers_ + QList<PassObserver*>{this});
+    UpgradeRun run({*connection1_, *holders_, *ver_, *baza1Set_}, versionLabel_->text(), observers);
     run.run();
 }
 

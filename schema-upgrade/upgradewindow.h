@@ -59,6 +59,10 @@ public:
     int exitCode() const;
     static constexpr int kExecutableNotReplaced = 3;
 
+    // Also reports the run to `observer` (before the window itself, which
+    // closes when the run completes).
+    void addObserver(PassObserver& observer) { otherObservers_.append(&observer); }
+
     // The upgrade run, its first error reported by the program's default
     // error handler.
     void startUpgrade();
@@ -103,6 +107,7 @@ private:
     bool shownOnce_ = false;
     bool runFailed_ = false;
     bool runCompleted_ = false;
+    QList<PassObserver*> otherObservers_;
 };
 
 } // namespace upgrade

@@ -1,5 +1,6 @@
 #include "tariff/application.h"
 
+#include "tariff/account.h"
 #include "tariff/window.h"
 
 #include "dbaccess/errorreporter.h"
@@ -14,13 +15,20 @@ int runApplication(int argc, char* argv[], const Program& program)
     QApplication app(argc, argv);
     desktop::ProgramStart start(program.name, app.arguments());
     Window window(program);
+    RunAccount account(program.rateChanges.has_value());
+    if (start.unattended)
+        window.addObserver(account);
     if (program.connectsWithWindow
         && !db::ErrorReporter::instance().guard([&] { window.run().connect(); }))
         return 1;
     window.showAndActivate();
     const int exitCode = app.exec();
     // Closed by the user after a failure: the run did not complete.
-    return window.failed() ? 1 : exitCode;
+    if (window.failed())
+        return 1;
+    if (exitCode == 0)
+        start.printAccount(account.lines());
+    return exitCode;
 }
 
 } // namespace tariff

@@ -34,6 +34,10 @@ public:
     // active, which starts the run.
     void showAndActivate();
 
+    // Also reports the run to `observer` (before the window itself, which
+    // closes when the run completes).
+    void addObserver(RunObserver& observer) { observers_.others.append(&observer); }
+
     bool started() const { return started_; }
     bool failed() const { return failed_; }
 
@@ -54,6 +58,22 @@ private:
     void stepDone(const WalkStep& step) override;
     void finished() override;
 
+    // Hands every report of the run to each added observer, then to the window.
+    struct Observers : RunObserver {
+        explicit Observers(RunObserver& window) : window(window) {}
+        void databasesFound(int databases) override;
+        void passStarted(const QString& database) override;
+        void maximumKnown(int walkRows) override;
+        void stepDone(const WalkStep& step) override;
+        void passFinished(const QString& database, PassOutcome outcome) override;
+        void finished() override;
+        void failed(const db::Error& error) override;
+        template <class Report>
+        void each(Report&& report);
+        RunObserver& window;
+        QList<RunObserver*> others;
+    };
+
     void startOnce();
     void perform(void (Run::*handler)());
     void complete();
@@ -62,6 +82,7 @@ private:
     QProgressBar* bar_;
     QPushButton* mainButton_;
     QPushButton* closeButton_;
+    Observers observers_;
     Run run_;
     desktop::CloseGuard* closeGuard_ = nullptr; // refuses a close request while the run goes
     bool started_ = false;

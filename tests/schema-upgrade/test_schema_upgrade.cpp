@@ -6,6 +6,7 @@
 #include "dbaccess/probes.h"
 #include "dbaccess/settings.h"
 #include "schema-upgrade/upgraderun.h"
+#include "schema-upgrade/account.h"
 #include "schema-upgrade/statusarea.h"
 #include "schema-upgrade/upgradewindow.h"
 #include "expected_statements.h"
@@ -386,6 +387,11 @@ private slots:
         QCOMPARE(run.errors, QStringList());
         QVERIFY(run.closed());
         compareStatements(run.sent, expectedStatements(withBaza1, [](int, bool) { return true; }));
+        // The bar ended full on the last pass.
+        QCOMPARE(run.window->statusArea()->databaseLabel()->text(),
+                 withBaza1 ? QStringLiteral("Надградба на базата baza1") : QStringLiteral("Надградба на базата baza"));
+        QCOMPARE(run.window->statusArea()->stepBar()->maximum(), 48);
+        QCOMPARE(run.window->statusArea()->stepBar()->value(), 48);
         // The stamp is written once, to test, as an update of the old row.
         QCOMPARE(countStarting(run.sent, main2 + QLatin1Char('|')), 2);
         QCOMPARE(run.sent.last(), main2 + QStringLiteral("|UPDATE `ver` SET `ver`='22.02.13' WHERE `ver`='21.11.05' LIMIT 1"));
@@ -547,8 +553,11 @@ private slots:
         QTimer timer;
         timer.setInterval(0);
         bool closeRefused = false;
+        QProgressBar* bar = w.statusArea()->stepBar();
+        QList<int> barWhenEventsRan;
         connect(&timer, &QTimer::timeout, &w, [&] {
             sentWhenEventsRan << recorder.sent.size();
+            barWhenEventsRan << bar->value();
             // A close request from the desktop in the middle of the run.
             if (sentWhenEventsRan.size() == 5)
                 closeRefused = !w.close();
@@ -557,6 +566,14 @@ private slots:
         QTest::mouseClick(w.continueButton(), Qt::LeftButton);
         timer.stop();
         QVERIFY(closeRefused);
+        // The bar moved over the steps of the pass over baza, and ended full.
+        QCOMPARE(w.statusArea()->databaseLabel()->text(), QStringLiteral("Надградба на базата baza"));
+        QCOMPARE(bar->maximum(), 48);
+        QCOMPARE(bar->value(), 48);
+        QVERIFY(std::is_sorted(barWhenEventsRan.cbegin(), barWhenEventsRan.cend()));
+        QVERIFY2(std::count_if(barWhenEventsRan.cbegin(), barWhenEventsRan.cend(),
+                               [](int v) { return v > 0 && v < 48; }) > 10,
+                 qPrintable(QString::number(barWhenEventsRan.size())));
         QVERIFY(!w.isVisible());
         const qsizetype total = recorder.sent.size();
         QVERIFY2(std::count_if(sentWhenEventsRan.cbegin(), sentWhenEventsRan.cend(),
@@ -1006,6 +1023,34 @@ private slots:
         QCOMPARE(testing::scalar(*c, QStringLiteral("select ver from ver")), QStringLiteral("22.02.13"));
     }
 
+    // The account an unattended run prints: a fresh database, then the
+    // same one again, when nothing is left to do.
+    void accountSaysWhatTheRunDid()
+    {
+        resetStandard(true);
+        int everyStart = 0;
+        for (const upgrade::Step& s : upgrade::stepList())
+            everyStart += s.kind == upgrade::StepKind::Unconditional || s.kind == upgrade::StepKind::Loop;
+        const int guarded = 48 - everyStart;
+        for (const bool again : {false, true}) {
+            db::ErrorReporter::instance().clear();
+            UpgradeWindow w;
+            upgrade::RunAccount account;
+            w.addObserver(account);
+            w.show();
+            QTest::mouseClick(w.continueButton(), Qt::LeftButton);
+            QVERIFY(w.runCompleted());
+            const QString tail = QStringLiteral(" (and %1 steps that run on every start)").arg(everyStart);
+            const QStringList expected = again
+                ? QStringList{QStringLiteral("baza: already upgraded, %1 steps in place").arg(guarded) + tail,
+                              QStringLiteral("baza1: already upgraded, %1 steps in place").arg(guarded) + tail,
+                              QStringLiteral("nothing to do: every change was already in place")}
+                : QStringList{QStringLiteral("baza: %1 steps acted, 0 already in place").arg(guarded) + tail,
+                              QStringLiteral("baza1: %1 steps acted, 0 already in place").arg(guarded) + tail};
+            QCOMPARE(account.lines(), expected);
+        }
+    }
+
     void unattendedRunUpgradesTheSampleEndToEnd()
     {
         testing::loadSample();
@@ -1040,6 +1085,17 @@ private slots:
         const testing::ProgramRun again = testing::runProgram(QStringLiteral("schema-upgrade"),
                                                               {QStringLiteral("--unattended")}, env);
         QVERIFY2(again.exitCode == 0, qPrintable(again.standardError));
+        // Each run's account on standard output; the second one had nothing to do.
+        const auto account = [](const testing::ProgramRun& r) {
+            return r.standardOutput.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^schema-upgrade: ")));
+        };
+        QCOMPARE(account(run).size(), 2);
+        QVERIFY2(account(run)[0].startsWith(QStringLiteral("schema-upgrade: baza: ")), qPrintable(run.standardOutput));
+        QVERIFY2(account(run)[1].startsWith(QStringLiteral("schema-upgrade: baza1: ")), qPrintable(run.standardOutput));
+        QCOMPARE(account(again).size(), 3);
+        QVERIFY2(account(again)[0].startsWith(QStringLiteral("schema-upgrade: baza: already upgraded, ")),
+                 qPrintable(again.standardOutput));
+        QCOMPARE(account(again)[2], QStringLiteral("schema-upgrade: nothing to do: every change was already in place"));
     }
 };
 

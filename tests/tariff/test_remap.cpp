@@ -130,6 +130,12 @@ QList<Row> everyOldCodeOnce()
 
 } // namespace
 
+// The program's own lines of standard output.
+QStringList accountLines(const QString& output)
+{
+    return output.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^tariff-remap: ")));
+}
+
 class TariffRemap : public QObject {
     Q_OBJECT
 
@@ -524,6 +530,17 @@ private slots:
         QVERIFY2(run.exitCode == 0, qPrintable(run.standardError));
         QCOMPARE(fixture::sorted(fixture::tarifi(QStringLiteral("baza"))), fixture::expectedRemap(rows));
         QCOMPARE(fixture::sorted(fixture::tarifi(QStringLiteral("baza1"))), fixture::expectedRemap(rows));
+        // The account of what was done, on standard output.
+        QCOMPARE(accountLines(run.standardOutput),
+                 (QStringList{"tariff-remap: baza: 3 codes inserted, 7 marked, 1 superseded",
+                              "tariff-remap: baza1: 3 codes inserted, 7 marked, 1 superseded"}));
+
+        // Started again: nothing to do, and it says so.
+        const testing::ProgramRun again = testing::runProgram(QStringLiteral("tariff-remap"), {QStringLiteral("--unattended")});
+        QVERIFY2(again.exitCode == 0, qPrintable(again.standardError));
+        QCOMPARE(accountLines(again.standardOutput),
+                 (QStringList{"tariff-remap: baza: already updated", "tariff-remap: baza1: already updated",
+                              "tariff-remap: nothing to do: every database was already updated"}));
     }
 
     // The session opens with the window: a server that cannot be reached

@@ -428,6 +428,8 @@ private slots:
         QVERIFY2(run.exitCode == exitCode, qPrintable(run.standardError));
         QVERIFY2(run.standardError.contains(standardError), qPrintable(run.standardError));
         if (exitCode == 0) {
+            QCOMPARE(run.standardOutput.split(QLatin1Char('\n')).filter(QStringLiteral("tariff-revise: ")),
+                     QStringList{"tariff-revise: baza: 2 codes inserted, 0 marked, 1 superseded, 1 rates changed"});
             QCOMPARE(fixture::scalar(kBaza, QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS('|',tarifa,stapka,y2022_1) ORDER BY tarifa) FROM tarifi "
                                                            "WHERE tarifa IN ('2002909100','2002909110','2002909190','9401999000')")),
                      QStringLiteral("2002909100|10|0,2002909110|25|1,2002909190|50|1,9401999000|2.7|0"));

@@ -1,0 +1,44 @@
+#include "schema-upgrade/account.h"
+
+namespace upgrade {
+
+void RunAccount::passStarted(const Pass& pass, int)
+{
+    passes_.append({pass.schema});
+}
+
+void RunAccount::stepDone(int number, StepOutcome outcome)
+{
+    if (passes_.isEmpty())
+        return;
+    Tally& tally = passes_.last();
+    const StepKind kind = step(number).kind;
+    if (kind == StepKind::Unconditional || kind == StepKind::Loop)
+        ++tally.everyStart;
+    else if (outcome == StepOutcome::Acted)
+        ++tally.acted;
+    else
+        ++tally.inPlace;
+}
+
+QStringList RunAccount::lines() const
+{
+    QStringList out;
+    bool anyActed = false;
+    for (const Tally& t : passes_) {
+        const QString everyStart = QStringLiteral("%1 steps that run on every start").arg(t.everyStart);
+        if (t.acted == 0) {
+            out << QStringLiteral("%1: already upgraded, %2 steps in place (and %3)")
+                       .arg(t.database).arg(t.inPlace).arg(everyStart);
+        } else {
+            anyActed = true;
+            out << QStringLiteral("%1: %2 steps acted, %3 already in place (and %4)")
+                       .arg(t.database).arg(t.acted).arg(t.inPlace).arg(everyStart);
+        }
+    }
+    if (!anyActed)
+        out << QStringLiteral("nothing to do: every change was already in place");
+    return out;
+}
+
+} // namespace upgrade

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "schema-upgrade/pass.h"
+
+#include <QList>
+#include <QStringList>
+
+namespace upgrade {
+
+// The short account of a completed run that an unattended start prints:
+// per database, the guarded steps that acted and those whose change was
+// already in place; the steps that run on every start are counted apart.
+// A run in which no guarded step acted says that there was nothing to do.
+class RunAccount : public PassObserver {
+public:
+    void passStarted(const Pass& pass, int steps) override;
+    void stepDone(int number, StepOutcome outcome) override;
+
+    QStringList lines() const;
+
+private:
+    struct Tally {
+        QString database;
+        int acted = 0;
+        int inPlace = 0;
+        int everyStart = 0;
+    };
+    QList<Tally> passes_;
+};
+
+} // namespace upgrade

@@ -1,0 +1,55 @@
+#include "tariff/account.h"
+
+namespace tariff {
+
+void RunAccount::passStarted(const QString&)
+{
+    current_ = {};
+}
+
+void RunAccount::stepDone(const WalkStep& step)
+{
+    switch (step.change) {
+    case Change::None:
+        return;
+    case Change::Inserted:
+        ++current_.inserted;
+        return;
+    case Change::Marked:
+        ++current_.marked;
+        return;
+    case Change::RateChanged:
+        ++current_.ratesChanged;
+        return;
+    case Change::Superseded:
+        ++current_.superseded;
+        return;
+    }
+}
+
+void RunAccount::passFinished(const QString& database, PassOutcome outcome)
+{
+    if (outcome == PassOutcome::AlreadyUpdated) {
+        lines_ << QStringLiteral("%1: already updated").arg(database);
+        return;
+    }
+    anyUpdated_ = true;
+    QString line = QStringLiteral("%1: %2 codes inserted, %3 marked, %4 superseded")
+                       .arg(database)
+                       .arg(current_.inserted)
+                       .arg(current_.marked)
+                       .arg(current_.superseded);
+    if (withRates_)
+        line += QStringLiteral(", %1 rates changed").arg(current_.ratesChanged);
+    lines_ << line;
+}
+
+QStringList RunAccount::lines() const
+{
+    QStringList out = lines_;
+    if (!anyUpdated_)
+        out << QStringLiteral("nothing to do: every database was already updated");
+    return out;
+}
+
+} // namespace tariff
