@@ -291,8 +291,6 @@ ResultSet Connection::query(const QString& statement, const QString& holder)
         c.type = fields[i].type;
         c.flags = fields[i].flags;
         c.table = windows1251().decode(QByteArray(fields[i].org_table, fields[i].org_table_length));
-        c.length = fields[i].length;
-        c.decimals = fields[i].decimals;
         c.characters = characterCount(fields[i]);
         result.columns.append(c);
     }

@@ -18,8 +18,6 @@ struct Column {
     QString table;           // the table the column belongs to; empty for a computed column
     int type = 0;            // the client library's field type
     unsigned flags = 0;      // the client library's field flags
-    unsigned long length = 0;
-    unsigned decimals = 0;
     int characters = 0;      // the most characters a value can have; 0 when unknown
 
     bool isPrimaryKey() const;

@@ -3,12 +3,15 @@
 #include "dbaccess/error.h"
 
 namespace db {
+namespace {
 
 QString formatFractional(double v)
 {
     // QString::number ignores the regional settings: always a full stop.
     return QString::number(v, 'g', 15);
 }
+
+} // namespace
 
 QString Value::toText() const
 {

@@ -48,6 +48,4 @@ private:
     std::variant<std::monostate, qint64, double, QString, QDate, QDateTime> data_;
 };
 
-QString formatFractional(double v);
-
 } // namespace db

@@ -15,8 +15,6 @@ public:
     DataField(db::Query& query, QString column, QWidget* parent = nullptr);
 
     const QString& column() const { return column_; }
-    // True while the text holds typing not yet written into the row.
-    bool isModified() const { return modified_; }
 
     // Writes the typed text into the current row. Throws db::Error when the
     // column's type cannot take it.
@@ -39,7 +37,7 @@ private:
 
     db::Query& query_;
     QString column_;
-    bool modified_ = false;
+    bool modified_ = false; // the text holds typing not yet written into the row
 };
 
 } // namespace persons

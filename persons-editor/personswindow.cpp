@@ -212,12 +212,12 @@ bool PersonsWindow::event(QEvent* event)
     if (event->type() == QEvent::WindowActivate && !activated_) {
         activated_ = true;
         placeOnScreen();
-        formActivate();
+        onFirstActivation();
     }
     return handled;
 }
 
-void PersonsWindow::formActivate()
+void PersonsWindow::onFirstActivation()
 {
     fields_.first()->setFocus(Qt::ActiveWindowFocusReason);
     db::ErrorReporter::instance().guard([this] {

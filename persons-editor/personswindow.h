@@ -41,7 +41,7 @@ private:
     void placeOnScreen();
 
     // The window becomes active (once): open the persons, start a new row.
-    void formActivate();
+    void onFirstActivation();
     // "нов корисник"
     void newPerson();
     // "бриши"

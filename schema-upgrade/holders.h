@@ -26,6 +26,9 @@ public:
 
     db::Query& query(const QString& name) const;
     db::Command& command(const QString& name) const;
+    // Any holder by name, of either kind (nullptr when there is none), and
+    // every name declared: how the tests compare the holders with their own
+    // quoted texts.
     const db::Statement* find(const QString& name) const;
     QStringList names() const;
 

@@ -38,7 +38,6 @@ public:
     QPushButton* continueButton() const { return continueButton_; }
     // Offered once a run has failed.
     QPushButton* closeButton() const { return closeButton_; }
-    QLabel* versionLabel() const { return versionLabel_; } // hidden; its text is the version stamped
     StatusArea* statusArea() const { return statusArea_; }
     Holders& holders() const { return *holders_; }
     db::Connection& connection1() const { return *connection1_; }
