@@ -1,16 +1,15 @@
 #include "tariff/program.h"
 
+#include "tariff/datafile.h"
+
 #include <QStringList>
 
 namespace tariff {
 
 QString valuesStatement(const QString& head, const char* data, const QList<Field>& fields)
 {
-    const QStringList lines = QString::fromLatin1(data).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QStringList rows;
-    rows.reserve(lines.size());
-    for (const QString& line : lines) {
-        const QStringList values = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QStringList& values : dataRows(data)) {
         QStringList written;
         for (qsizetype i = 0; i < values.size(); ++i) {
             const bool quoted = i < fields.size() && fields[i] == Field::Code;

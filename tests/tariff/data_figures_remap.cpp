@@ -3,15 +3,15 @@
 // order the program sends them), together with the outcome of the code walk
 // and the supersede marking on a tarifi that holds chosen codes.
 
+#include "builtindata.h"
+
 #include <QtTest/QtTest>
 
-#include <QFile>
 #include <QHash>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
-#include <QTextStream>
 
 #include <algorithm>
 #include <utility>
@@ -24,17 +24,12 @@ bool readPairs(QList<Pair> &pairs, QString &error)
 {
     static const QRegularExpression code(QStringLiteral("^\\d{10}$"));
 
-    QFile file(QStringLiteral(TARIFF_DATA_DIR "/remap/tarifa2022.txt"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        error = file.fileName() + QStringLiteral(": ") + file.errorString();
-        return false;
-    }
-    QTextStream in(&file);
-    for (int line = 1; !in.atEnd(); ++line) {
-        const QStringList row = in.readLine().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QList<QStringList> rows = fixture::dataFile(QStringLiteral("remap/tarifa2022.txt"));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QStringList &row = rows.at(i);
         if (row.size() != 2 || !code.match(row.at(0)).hasMatch()
             || !code.match(row.at(1)).hasMatch()) {
-            error = QStringLiteral("tarifa2022.txt line %1: malformed pair").arg(line);
+            error = QStringLiteral("tarifa2022.txt row %1: malformed pair").arg(i + 1);
             return false;
         }
         pairs.append({row.at(0), row.at(1)});

@@ -3,14 +3,14 @@
 //   revise/tarifa2022_1.txt  "old new rate"  (split pairs)
 //   revise/tarifa2022_2.txt  "code rate"     (rate changes)
 
+#include "builtindata.h"
+
 #include <QtTest/QtTest>
 
-#include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
-#include <QTextStream>
 
 #include <algorithm>
 
@@ -21,26 +21,21 @@ using Table = QList<QStringList>;
 const QString kSplits = QStringLiteral("tarifa2022_1");
 const QString kChanges = QStringLiteral("tarifa2022_2");
 
-// Reads one row per line; every row must have `fields` fields, the leading
+// Every row must have `fields` fields, the leading
 // ones ten-digit codes and the last a rate in its shortest decimal form.
 bool readTable(const QString &name, int fields, Table &rows, QString &error)
 {
     static const QRegularExpression code(QStringLiteral("^\\d{10}$"));
     static const QRegularExpression rate(QStringLiteral("^(0|[1-9]\\d*)(\\.\\d*[1-9])?$"));
 
-    QFile file(QStringLiteral(TARIFF_DATA_DIR "/revise/") + name + QStringLiteral(".txt"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        error = file.fileName() + QStringLiteral(": ") + file.errorString();
-        return false;
-    }
-    QTextStream in(&file);
-    for (int line = 1; !in.atEnd(); ++line) {
-        const QStringList row = in.readLine().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const Table read = fixture::dataFile(QStringLiteral("revise/") + name + QStringLiteral(".txt"));
+    for (qsizetype at = 0; at < read.size(); ++at) {
+        const QStringList &row = read.at(at);
         bool ok = row.size() == fields && rate.match(row.last()).hasMatch();
         for (int i = 0; ok && i < fields - 1; ++i)
             ok = code.match(row.at(i)).hasMatch();
         if (!ok) {
-            error = QStringLiteral("%1.txt line %2: malformed row").arg(name).arg(line);
+            error = QStringLiteral("%1.txt row %2: malformed row").arg(name).arg(at + 1);
             return false;
         }
         rows.append(row);

@@ -1,10 +1,11 @@
 #include "tarififixture.h"
 
+#include "builtindata.h"
+
 #include "support/testserver.h"
 
 #include "dbaccess/errorreporter.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -26,19 +27,11 @@ QString literal(const std::optional<QString>& v)
 
 QList<QStringList> readData(const QString& file, int fields)
 {
-    QFile f(QStringLiteral(TARIFF_DATA_DIR "/") + file);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        qFatal("cannot read %s", qPrintable(f.fileName()));
-    QList<QStringList> out;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        const QStringList row = QString::fromLatin1(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (row.isEmpty())
-            continue;
+    const QList<QStringList> rows = dataFile(file);
+    for (const QStringList& row : rows)
         if (row.size() != fields)
-            qFatal("malformed line in %s", qPrintable(file));
-        out << row;
-    }
-    return out;
+            qFatal("malformed row in %s", qPrintable(file));
+    return rows;
 }
 
 // A row of the model: the columns as tarifi() shows them.
