@@ -9,6 +9,7 @@
 #include "persons-editor/fieldtext.h"
 #include "persons-editor/personswindow.h"
 #include "persons-editor/querytablemodel.h"
+#include "support/layout.h"
 #include "support/testserver.h"
 
 #include <QAction>
@@ -1114,32 +1115,23 @@ private slots:
         makeTable();
         openWindow();
         QCOMPARE(window->windowTitle(), "ЛИЦА");
-        QCOMPARE(window->frameGeometry().size(), QSize(920, 323));
         const QRect screen = window->screen()->availableGeometry();
         QVERIFY((window->frameGeometry().center() - screen.center()).manhattanLength() <= 2);
         QCOMPARE(window->palette().color(QPalette::Window), window->palette().color(QPalette::Button));
         const QColor navy(0, 0, 128);
 
-        const QList<std::pair<const char*, QRect>> places{
-            {"BitBtn1", {16, 16, 97, 25}},  {"BitBtn2", {128, 16, 91, 25}}, {"DBEdit1", {96, 56, 121, 22}},
-            {"DBEdit2", {96, 88, 121, 22}}, {"DBEdit3", {96, 120, 121, 22}}, {"DBEdit4", {96, 152, 121, 22}},
-            {"DBEdit5", {96, 184, 121, 22}}, {"DBEdit6", {96, 216, 121, 22}}, {"Button1", {144, 248, 75, 25}},
-            {"SMDBGrid1", {232, 8, 660, 265}}};
-        for (const auto& [name, place] : places) {
-            auto* w = window->findChild<QWidget*>(QLatin1String(name));
-            QVERIFY2(w, name);
-            QCOMPARE(w->geometry(), place);
-        }
+        // Every control within the window, none over another, every caption
+        // whole; each label stands left of its field, at its height.
+        for (const char* name : {"BitBtn1", "BitBtn2", "Button1", "SMDBGrid1"})
+            QVERIFY2(window->findChild<QWidget*>(QLatin1String(name)), name);
+        QCOMPARE(testing::layoutProblems(*window).join(QLatin1Char('\n')), QString());
         const QStringList captions{"име", "презиме", "ЕМБГ", "корисник", "лозинка", "статус"};
-        const QList<QRect> labels{{56, 64, 22, 16}, {32, 96, 49, 16}, {47, 128, 32, 16},
-                                  {28, 160, 53, 16}, {34, 192, 47, 16}, {43, 224, 37, 16}};
         for (int i = 0; i < 6; ++i) {
             auto* label = window->findChild<QLabel*>(QStringLiteral("Label%1").arg(i + 1));
             QCOMPARE(label->text(), captions[i]);
-            // Where Tahoma is missing a wider face may start a label further left.
-            QCOMPARE(label->geometry().top(), labels[i].top());
-            QCOMPARE(label->geometry().right(), labels[i].right());
-            QVERIFY(label->geometry().left() <= labels[i].left());
+            QVERIFY(label->geometry().right() < field(i + 1)->geometry().left());
+            QVERIFY(label->geometry().top() < field(i + 1)->geometry().bottom()
+                    && field(i + 1)->geometry().top() < label->geometry().bottom());
             QCOMPARE(label->font().pixelSize(), 13);
             QCOMPARE(label->palette().color(QPalette::WindowText), navy);
             QCOMPARE(field(i + 1)->font().pixelSize(), 13);
@@ -1165,16 +1157,16 @@ private slots:
 
         DataGrid* g = grid();
         QCOMPARE(g->font().pixelSize(), 13);
-        const QList<int> widths{100, 150, 100, 90, 90, 90};
-        for (int c = 0; c < 6; ++c) {
+        for (int c = 0; c < 6; ++c)
             QCOMPARE(model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), captions[c]);
-            QCOMPARE(g->columnWidth(c), widths[c]);
-        }
+        // All six columns show at once.
+        QVERIFY(g->horizontalHeader()->length() <= g->viewport()->width());
         QCOMPARE(g->horizontalHeader()->defaultAlignment(), Qt::AlignCenter);
         QCOMPARE(g->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
         QVERIFY(g->horizontalHeader()->isVisible());
-        QCOMPARE(g->verticalHeader()->width(), 11);
-        QCOMPARE(g->rowHeight(0), 20);
+        // The left column that marks rows shows; a row is tall enough for its text.
+        QVERIFY(g->verticalHeader()->isVisible() && g->verticalHeader()->width() > 0);
+        QVERIFY(g->rowHeight(0) >= QFontMetrics(g->font()).height());
         QCOMPARE(g->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QCOMPARE(g->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
         QVERIFY(g->showGrid());

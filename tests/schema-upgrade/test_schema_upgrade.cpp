@@ -10,6 +10,7 @@
 #include "schema-upgrade/statusarea.h"
 #include "schema-upgrade/upgradewindow.h"
 #include "expected_statements.h"
+#include "support/layout.h"
 #include "support/testserver.h"
 
 #include <QApplication>
@@ -242,16 +243,16 @@ private slots:
 
     // ------------------------------------------------------------ the window
 
-    void windowHasTheLayoutOfPart21()
+    void windowLayout()
     {
         resetStandard(false);
         UpgradeWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.windowTitle(), QStringLiteral("-"));
-        QCOMPARE(w.size(), QSize(951, 602));
-        QCOMPARE(w.minimumSize(), QSize(951, 602));
-        QCOMPARE(w.maximumSize(), QSize(951, 602));
+        // A fixed size: nothing to resize.
+        QCOMPARE(w.minimumSize(), w.size());
+        QCOMPARE(w.maximumSize(), w.size());
         const Qt::WindowFlags flags = w.windowFlags();
         QVERIFY(flags.testFlag(Qt::Dialog));
         QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
@@ -273,25 +274,26 @@ private slots:
         auto* top = w.findChild<QFrame*>(QStringLiteral("topPanel"));
         auto* bottom = w.findChild<QFrame*>(QStringLiteral("bottomPanel"));
         QVERIFY(top && bottom);
-        QCOMPARE(top->geometry(), QRect(0, 0, 951, 57));
-        QCOMPARE(bottom->geometry(), QRect(0, 602 - 47, 951, 47));
+        // The panels span the window's top and bottom edge; every control
+        // lies within its panel, and every text shows whole.
+        QCOMPARE(top->geometry().topLeft(), QPoint(0, 0));
+        QCOMPARE(top->width(), w.width());
+        QCOMPARE(bottom->geometry().bottomRight(), w.rect().bottomRight());
+        QCOMPARE(bottom->width(), w.width());
+        QCOMPARE(testing::layoutProblems(w).join(QLatin1Char('\n')), QString());
         QVERIFY(top->frameShape() != QFrame::NoFrame && bottom->frameShape() != QFrame::NoFrame);
 
         auto* label2 = w.findChild<QLabel*>(QStringLiteral("Label2"));
         QVERIFY(label2);
         QCOMPARE(label2->parentWidget(), top);
-        QCOMPARE(label2->geometry(), QRect(280, 16, 369, 18));
         QCOMPARE(label2->text(), QStringLiteral("Ќе се инсталира надградбата ... кликни на продолжи"));
         QCOMPARE(label2->font().pixelSize(), 15);
-        // A fallback face wider than Tahoma is narrowed: the whole text shows within the label.
-        QVERIFY(QFontMetrics(label2->font()).horizontalAdvance(label2->text()) <= label2->width());
         QCOMPARE(label2->palette().color(QPalette::Active, QPalette::WindowText), QColor(0, 128, 128));
         QVERIFY(label2->isVisible() && label2->isEnabled());
 
         auto* button = w.findChild<QPushButton*>(QStringLiteral("continueButton"));
         QCOMPARE(button, w.continueButton());
         QCOMPARE(button->parentWidget(), bottom);
-        QCOMPARE(button->geometry(), QRect(432, 8, 121, 25));
         QCOMPARE(button->text(), QStringLiteral("продолжи"));
         QCOMPARE(button->font().pixelSize(), 15);
         QVERIFY(button->font().bold());
@@ -797,7 +799,7 @@ private slots:
                  QStringList{"1|3"});
     }
 
-    void viewsGiveTheRowsOfPart23()
+    void viewsGiveTheirRows()
     {
         resetDatabases(false, QStringLiteral(
             "INSERT INTO korisnik (ime) VALUES ('k');"

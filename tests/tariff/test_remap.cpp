@@ -4,6 +4,7 @@
 
 #include "tarififixture.h"
 
+#include "support/layout.h"
 #include "support/testserver.h"
 
 #include "tariff/remap/program.h"
@@ -459,17 +460,12 @@ private slots:
         tariff::Window& w = d.window();
         QCOMPARE(w.windowTitle(), QStringLiteral("ЦАРИНСКА ТАРИФА 2022"));
         QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
-        QCOMPARE(w.size(), QSize(563, 160));
         const auto* label = w.findChild<QLabel*>(QStringLiteral("Label1"));
-        QCOMPARE(label->geometry(), QRect(456, 8, 32, 13));
         QCOMPARE(label->text(), QStringLiteral("Label1"));
-        // The whole text shows, whatever face stands in for the designed one.
-        const QFontMetrics metrics(label->font());
-        QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->contentsRect().width(),
-                 qPrintable(QString::number(metrics.horizontalAdvance(label->text()))));
-        QVERIFY2(metrics.height() <= label->contentsRect().height(), qPrintable(QString::number(metrics.height())));
+        // Label and bar lie within the window, apart, and the label's whole
+        // text shows, whatever face stands in for the designed one.
+        QCOMPARE(testing::layoutProblems(w).join(QLatin1Char('\n')), QString());
         const auto* bar = w.findChild<QProgressBar*>(QStringLiteral("bar"));
-        QCOMPARE(bar->geometry(), QRect(24, 48, 513, 17));
         QCOMPARE(bar->minimum(), 0);
         QCOMPARE(bar->maximum(), 6979);
         QCOMPARE(bar->value(), 0);

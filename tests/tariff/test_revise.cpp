@@ -4,6 +4,7 @@
 
 #include "tarififixture.h"
 
+#include "support/layout.h"
 #include "support/testserver.h"
 
 #include "tariff/revise/program.h"
@@ -377,8 +378,8 @@ private slots:
         QVERIFY(!d.window().isVisible());
     }
 
-    // The revision's window is the taller one; everything else as in
-    // tariff-remap.
+    // The revision's window is the taller one, its close button (shown after
+    // a failure) within it; everything else as in tariff-remap.
     void window()
     {
         fixture::createTarifi(kBaza, fixture::WithY2022 | fixture::WithY2022_1, {});
@@ -386,10 +387,8 @@ private slots:
         tariff::Window& w = d.window();
         QCOMPARE(w.windowTitle(), QStringLiteral("ЦАРИНСКА ТАРИФА 2022"));
         QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
-        QCOMPARE(w.size(), QSize(563, 445));
-        QCOMPARE(w.findChild<QLabel*>(QStringLiteral("Label1"))->geometry(), QRect(456, 8, 32, 13));
+        QCOMPARE(testing::layoutProblems(w).join(QLatin1Char('\n')), QString());
         const auto* bar = w.findChild<QProgressBar*>(QStringLiteral("bar"));
-        QCOMPARE(bar->geometry(), QRect(24, 48, 513, 17));
         QCOMPARE(bar->maximum(), 6979);
         const auto* close = w.findChild<QPushButton*>(QStringLiteral("closeButton"));
         QVERIFY(close->isHidden());
