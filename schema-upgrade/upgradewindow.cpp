@@ -11,7 +11,6 @@
 #include "schema-upgrade/upgraderun.h"
 
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -31,6 +30,14 @@ QFont pixelFont(const QString& family, int pixels, bool bold = false)
     font.setPixelSize(pixels);
     font.setBold(bold);
     return font;
+}
+
+QFrame* raisedPanel(QWidget* window, const QString& name)
+{
+    auto* panel = new QFrame(window);
+    panel->setObjectName(name);
+    panel->setFrameStyle(QFrame::WinPanel | QFrame::Raised);
+    return panel;
 }
 
 // Hands every report of the run to each observer in turn.
@@ -76,9 +83,7 @@ UpgradeWindow::UpgradeWindow(QWidget* parent)
     setFont(pixelFont(QStringLiteral("MS Sans Serif"), 11));
     setFixedSize(clientWidth, clientHeight);
 
-    topPanel_ = new QFrame(this);
-    topPanel_->setObjectName(QStringLiteral("topPanel"));
-    topPanel_->setFrameStyle(QFrame::WinPanel | QFrame::Raised);
+    topPanel_ = raisedPanel(this, QStringLiteral("topPanel"));
 
     promptLabel_ = new QLabel(QStringLiteral("Ќе се инсталира надградбата ... кликни на продолжи"), topPanel_);
     promptLabel_->setObjectName(QStringLiteral("Label2"));
@@ -94,9 +99,7 @@ UpgradeWindow::UpgradeWindow(QWidget* parent)
 
     statusArea_ = new StatusArea(this);
 
-    bottomPanel_ = new QFrame(this);
-    bottomPanel_->setObjectName(QStringLiteral("bottomPanel"));
-    bottomPanel_->setFrameStyle(QFrame::WinPanel | QFrame::Raised);
+    bottomPanel_ = raisedPanel(this, QStringLiteral("bottomPanel"));
 
     continueButton_ = new QPushButton(QStringLiteral("продолжи"), bottomPanel_);
     continueButton_->setObjectName(QStringLiteral("continueButton"));
@@ -182,16 +185,6 @@ int UpgradeWindow::exitCode() const
     return runCompleted_ ? kExecutableNotReplaced : 1;
 }
 
-void UpgradeWindow::keyPressEvent(QKeyEvent* event)
-{
-    // As in the tariff windows, Esc closes a window whose run has failed.
-    if (runFailed_ && event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
 void UpgradeWindow::startUpgrade()
 {
     if (closeGuard_->running() || !continueButton_->isEnabled())
@@ -217,8 +210,7 @@ void UpgradeWindow::showFailure(const QString& text)
     runFailed_ = true;
     if (!text.isEmpty())
         statusArea_->addProblem(text);
-    closeButton_->show();
-    closeButton_->setFocus();
+    closeGuard_->offerClose(*closeButton_);
     desktop::repaintBetweenStatements();
 }
 

@@ -7,7 +7,6 @@
 
 #include <QEvent>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -105,15 +104,6 @@ void Window::showEvent(QShowEvent* event)
     QTimer::singleShot(kActivationWaitMs, this, &Window::startOnce);
 }
 
-void Window::keyPressEvent(QKeyEvent* event)
-{
-    if (failed_ && event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
 // The run starts once per start of the program: a message box or another
 // application taking the focus and giving it back activates the window
 // again, and must not start it anew.
@@ -135,8 +125,7 @@ void Window::perform(void (Run::*handler)())
     if (completed)
         return;
     failed_ = true;
-    closeButton_->show();
-    closeButton_->setFocus();
+    closeGuard_->offerClose(*closeButton_);
     emit runEnded(false);
 }
 

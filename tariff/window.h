@@ -49,7 +49,6 @@ signals:
 protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void databasesFound(int databases) override;
@@ -84,7 +83,7 @@ private:
     QPushButton* closeButton_;
     Observers observers_;
     Run run_;
-    desktop::CloseGuard* closeGuard_ = nullptr; // refuses a close request while the run goes
+    desktop::CloseGuard* closeGuard_ = nullptr; // no close while the run goes; Esc closes after a failure
     bool started_ = false;
     bool failed_ = false;
 };
