@@ -3,6 +3,10 @@
 #include "dbaccess/query.h"
 #include "dbaccess/statement.h"
 
+#include <QList>
+#include <functional>
+#include <utility>
+
 namespace db {
 
 // The one door through which an engine sends the statements that change a
@@ -17,6 +21,22 @@ public:
     virtual quint64 execute(Command& command) { return command.execute(); }
     // Sends the cached changes of the query.
     virtual void applyUpdates(Query& query) { query.applyUpdates(); }
+
+    // One new row for `table`, a table the same step has just created and
+    // that `query` reads: opens the query, then sets the fields that
+    // `fields` gives (asked for once the query is open, so a field that
+    // cannot be read fails at the same statement as always) on a new row and
+    // sends it.
+    using Fields = QList<std::pair<QString, Value>>;
+    virtual void insertRow(Query& query, const QString& table, const std::function<Fields()>& fields)
+    {
+        Q_UNUSED(table)
+        query.open();
+        query.appendRow();
+        for (const auto& [name, value] : fields())
+            query.setField(name, value);
+        query.applyUpdates();
+    }
 
     // Sends everything as it comes.
     static Executor& direct()

@@ -309,13 +309,7 @@ void Query::applyUpdates()
     // changed or deleted stays queued, and the rest go on; the conflicts are
     // marked and reported only once all have been tried, so that a failure
     // on the way leaves nothing marked that nobody was told about.
-    QList<qint64> order;
-    for (const Row& row : std::as_const(rows_))
-        if (row.queued)
-            order.append(row.queued);
-    for (const Row& row : std::as_const(deleted_))
-        order.append(row.queued);
-    std::sort(order.begin(), order.end());
+    const QList<qint64> order = queuedChanges();
 
     QList<UpdateConflict::Row> conflicts;
     for (const qint64 queued : std::as_const(order)) {
@@ -337,6 +331,47 @@ void Query::applyUpdates()
     emit rowsReset();
     if (!conflicts.isEmpty())
         throw UpdateConflict(conflicts);
+}
+
+QList<qint64> Query::queuedChanges() const
+{
+    QList<qint64> order;
+    for (const Row& row : rows_)
+        if (row.queued)
+            order.append(row.queued);
+    for (const Row& row : deleted_)
+        order.append(row.queued);
+    std::sort(order.begin(), order.end());
+    return order;
+}
+
+// A change already reported as a conflict is sent again on purpose: it
+// overwrites what the others stored.
+RowMatch Query::rowMatch(const Row& row) const
+{
+    return row.conflict == Conflict::None ? RowMatch::KeyAndChangedColumns : RowMatch::Key;
+}
+
+QStringList Query::pendingStatements()
+{
+    requireOpen();
+    settlePending(true);
+    QStringList out;
+    for (const qint64 queued : queuedChanges()) {
+        const auto sameChange = [queued](const Row& r) { return r.queued == queued; };
+        const auto deletion = std::find_if(deleted_.begin(), deleted_.end(), sameChange);
+        if (deletion != deleted_.end()) {
+            out.append(deleteStatement(tableName(), columns_, deletion->original, quoter()));
+            continue;
+        }
+        const Row& row = *std::find_if(rows_.begin(), rows_.end(), sameChange);
+        const QString text = row.state == RowState::New
+            ? insertStatement(tableName(), columns_, row.values, quoter())
+            : updateStatement(tableName(), columns_, row.original, row.values, quoter(), rowMatch(row));
+        if (!text.isEmpty())
+            out.append(text);
+    }
+    return out;
 }
 
 void Query::reloadRow()
@@ -397,10 +432,7 @@ Conflict Query::sendChange(Row& row, quint64& found)
         markStored(row, row.values);
         return Conflict::None;
     }
-    // A change already reported as a conflict is sent again on purpose:
-    // it overwrites what the others stored.
-    const RowMatch match = row.conflict == Conflict::None ? RowMatch::KeyAndChangedColumns : RowMatch::Key;
-    const QString update = updateStatement(tableName(), columns_, row.original, row.values, quoter(), match);
+    const QString update = updateStatement(tableName(), columns_, row.original, row.values, quoter(), rowMatch(row));
     if (!update.isEmpty()) {
         found = connection().execute(update, name());
         if (found != 1) {

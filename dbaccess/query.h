@@ -85,6 +85,10 @@ public:
     // Throws UpdateConflict when changes met rows that others changed or
     // deleted; those changes stay cached and marked, every other one is sent.
     void applyUpdates();
+    // The statements applyUpdates() would send now, in the same order,
+    // without sending them (after settling the pending row as it does): what
+    // a plan shows instead of changing the table.
+    QStringList pendingStatements();
 
     // Moves to another row, settling the pending one first.
     void moveTo(int row);
@@ -129,6 +133,8 @@ private:
 
     void requireOpen() const;
     void settlePending(bool keepUntouchedNewRow);
+    QList<qint64> queuedChanges() const;
+    RowMatch rowMatch(const Row& row) const;
     void setCurrent(int row);
     void dropCurrentRow();
     QString tableName() const;

@@ -3,18 +3,42 @@
 #include "dbaccess/errorreporter.h"
 #include "desktop/messagebox.h"
 
+#include <QJsonDocument>
+
 #include <cstdio>
+#include <cstring>
 
 namespace desktop {
 
 ProgramStart::ProgramStart(const QString& programName, const QStringList& arguments)
     : unattended(arguments.contains(QStringLiteral("--unattended")))
+    , plan(arguments.contains(QStringLiteral("--plan")))
+    , json(arguments.contains(QStringLiteral("--json")))
     , programName_(programName)
 {
     auto& reporter = db::ErrorReporter::instance();
     reporter.setDialog(&showErrorBox);
-    reporter.configure(programName, unattended ? db::ErrorReporter::Mode::Unattended
-                                               : db::ErrorReporter::Mode::Dialog);
+    reporter.configure(programName, unattended || plan ? db::ErrorReporter::Mode::Unattended
+                                                       : db::ErrorReporter::Mode::Dialog);
+}
+
+bool ProgramStart::planAsked(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--plan") == 0)
+            return true;
+    return false;
+}
+
+int ProgramStart::printPlan(const QStringList& lines, const QJsonObject& document, bool pending) const
+{
+    // JSON travels as UTF-8 whatever the locale; so does the text, whose
+    // statements hold Cyrillic.
+    const QByteArray out = json ? QJsonDocument(document).toJson(QJsonDocument::Indented)
+                                : (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    std::fwrite(out.constData(), 1, static_cast<std::size_t>(out.size()), stdout);
+    std::fflush(stdout);
+    return pending ? kWorkPending : kNothingToDo;
 }
 
 void ProgramStart::printAccount(const QStringList& lines) const

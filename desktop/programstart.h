@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +12,20 @@ namespace desktop {
 // shows its errors in message boxes.
 struct ProgramStart {
     bool unattended = false;
+    // "--plan": the program shows what its run would change and changes
+    // nothing; no window, errors as with --unattended. "--json" with it: the
+    // plan as one JSON document.
+    bool plan = false;
+    bool json = false;
+
+    // True when the command line asks for a plan: such a start needs no
+    // display, so the program can make a QCoreApplication instead.
+    static bool planAsked(int argc, char* argv[]);
+
+    // Exit codes of a plan, for scripts.
+    static constexpr int kNothingToDo = 0;
+    static constexpr int kPlanFailed = 1;
+    static constexpr int kWorkPending = 2;
 
     ProgramStart(const QString& programName, const QStringList& arguments);
 
@@ -21,6 +36,9 @@ struct ProgramStart {
     // Unattended only: a problem that is not an error of the run, on
     // standard error after the program's name.
     void printProblem(const QString& text) const;
+    // The plan on standard output: `lines` as they are, or with --json the
+    // document; returns its exit code (kWorkPending or kNothingToDo).
+    int printPlan(const QStringList& lines, const QJsonObject& document, bool pending) const;
 
 private:
     QString programName_;

@@ -48,16 +48,17 @@ void normaliseFirmNames(db::Query& stranski, db::Query& firmi, db::Command& alte
 void seedGuarantee(db::Query& korisnik, db::Query& insert, db::Executor& executor)
 {
     korisnik.reopen();
-    insert.open();
-    insert.appendRow();
-    insert.setField(QStringLiteral("rb"), db::Value::whole(1));
     // With no korisnik row there is no current row: each value reads as
     // NULL; a missing column still fails with "Field '...' not found".
-    insert.setField(QStringLiteral("broj"), korisnik.field(QStringLiteral("brgar")));
-    insert.setField(QStringLiteral("vazido"), korisnik.field(QStringLiteral("vazido")));
-    insert.setField(QStringLiteral("iznos"), korisnik.field(QStringLiteral("garancija")));
-    insert.setField(QStringLiteral("procent"), korisnik.field(QStringLiteral("procent")));
-    executor.applyUpdates(insert);
+    executor.insertRow(insert, QStringLiteral("garancii"), [&korisnik] {
+        return db::Executor::Fields{
+            {QStringLiteral("rb"), db::Value::whole(1)},
+            {QStringLiteral("broj"), korisnik.field(QStringLiteral("brgar"))},
+            {QStringLiteral("vazido"), korisnik.field(QStringLiteral("vazido"))},
+            {QStringLiteral("iznos"), korisnik.field(QStringLiteral("garancija"))},
+            {QStringLiteral("procent"), korisnik.field(QStringLiteral("procent"))},
+        };
+    });
 }
 
 } // namespace upgrade

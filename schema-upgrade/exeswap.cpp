@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <optional>
+
 namespace upgrade {
 namespace {
 
@@ -43,6 +45,19 @@ bool rename(const QString& from, const QString& to, QString* reason = nullptr)
     return false;
 }
 
+// What stops a swap before anything is moved: no folder, nothing staged,
+// or a staged name that is not a file. Empty when the swap can be tried.
+std::optional<SwapResult> beforeMoving(const QString& folder, const QString& staged)
+{
+    if (!QDir(folder).exists())
+        return notReplaced(QStringLiteral("the folder %1 does not exist").arg(QDir::toNativeSeparators(folder)));
+    if (!exists(staged))
+        return SwapResult{};
+    if (!QFileInfo(staged).isFile())
+        return notReplaced(QStringLiteral("%1 is not a file").arg(QDir::toNativeSeparators(staged)));
+    return std::nullopt;
+}
+
 } // namespace
 
 SwapResult swapExecutable(const QString& folder)
@@ -51,12 +66,8 @@ SwapResult swapExecutable(const QString& folder)
     const QString executable = dir.filePath(kExecutable);
     const QString staged = dir.filePath(kStaged);
 
-    if (!dir.exists())
-        return notReplaced(QStringLiteral("the folder %1 does not exist").arg(QDir::toNativeSeparators(folder)));
-    if (!exists(staged))
-        return {};
-    if (!QFileInfo(staged).isFile())
-        return notReplaced(QStringLiteral("%1 is not a file").arg(QDir::toNativeSeparators(staged)));
+    if (const auto stop = beforeMoving(folder, staged))
+        return *stop;
 
     QString reason;
     if (!exists(executable)) {
@@ -88,6 +99,23 @@ SwapResult swapExecutable(const QString& folder)
         rename(staged, executable);
     return notReplaced(QStringLiteral("the old %1 cannot be removed; is it in use, or a folder? (%2)")
                            .arg(QDir::toNativeSeparators(executable), reason));
+}
+
+} // namespace upgrade
+
+namespace upgrade {
+
+SwapResult checkSwap(const QString& folder)
+{
+    const QDir dir(folder);
+    const QString executable = dir.filePath(kExecutable);
+    if (const auto stop = beforeMoving(folder, dir.filePath(kStaged)))
+        return *stop;
+    if (!QFileInfo(dir.path()).isWritable())
+        return notReplaced(QStringLiteral("the folder %1 is not writable").arg(QDir::toNativeSeparators(folder)));
+    if (exists(executable) && !QFileInfo(executable).isFile())
+        return notReplaced(QStringLiteral("%1 is not a file").arg(QDir::toNativeSeparators(executable)));
+    return {SwapResult::Outcome::Replaced, {}};
 }
 
 } // namespace upgrade

@@ -32,4 +32,10 @@ struct SwapResult {
 // install is not in place.
 SwapResult swapExecutable(const QString& folder);
 
+// What swapExecutable() would report now, found without moving anything:
+// Replaced when the staged file is there and the folder lets it be put in
+// place. An executable held open by a running program (on Windows) is only
+// found by trying, so it is not seen here.
+SwapResult checkSwap(const QString& folder);
+
 } // namespace upgrade

@@ -1,12 +1,17 @@
 // schema-upgrade: brings baza (and baza1) to schema version 22.02.13 and
 // puts the staged executable of the main application in place. With
 // --unattended: no dialogs, the continue button is pressed as soon as the
-// window is shown, and problems go to standard error.
+// window is shown, and problems go to standard error. With --plan: what the
+// run would do, on standard output, without a window and without changing
+// anything (--json: as one JSON document).
 // Exit codes: UpgradeWindow::exitCode(); 1 also when the window cannot be
-// created (no connection to baza).
+// created (no connection to baza). A plan: 0 nothing to do, 2 work pending,
+// 1 an error.
 #include "dbaccess/errorreporter.h"
+#include "dbaccess/settings.h"
 #include "desktop/programstart.h"
 #include "schema-upgrade/account.h"
+#include "schema-upgrade/plan.h"
 #include "schema-upgrade/upgradewindow.h"
 
 #include <QApplication>
@@ -14,8 +19,28 @@
 #include <QTimer>
 #include <memory>
 
+namespace {
+
+int showPlan(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    desktop::ProgramStart start(QStringLiteral("schema-upgrade"), app.arguments());
+    int exitCode = desktop::ProgramStart::kPlanFailed;
+    db::ErrorReporter::instance().guard([&] {
+        upgrade::UpgradeComponents components;
+        const upgrade::UpgradePlan plan = upgrade::planUpgrade(components, QString::fromLatin1(upgrade::kTargetVersion),
+                                                               db::Settings::applicationFolder());
+        exitCode = start.printPlan(plan.text(), plan.json(), plan.pending());
+    });
+    return exitCode;
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
+    if (desktop::ProgramStart::planAsked(argc, argv))
+        return showPlan(argc, argv);
     QApplication app(argc, argv);
     desktop::ProgramStart start(QStringLiteral("schema-upgrade"), app.arguments());
 

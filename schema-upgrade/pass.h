@@ -27,6 +27,9 @@ public:
     virtual void passStarted(const Pass& pass, int steps) { Q_UNUSED(pass) Q_UNUSED(steps) }
     // Step `number` of the current pass is done.
     virtual void stepDone(int number, StepOutcome outcome) { Q_UNUSED(number) Q_UNUSED(outcome) }
+    // Every pass is done; the version row, holding `now` (null when there is
+    // no row yet), is stamped with `after` next.
+    virtual void stampDue(const db::Value& now, const QString& after) { Q_UNUSED(now) Q_UNUSED(after) }
     // Every pass is done and the version is stamped.
     virtual void finished() {}
     // The run stopped at `error`; it propagates to the caller after this.

@@ -1,6 +1,20 @@
 #include "schema-upgrade/upgraderun.h"
 
+#include "dbaccess/probes.h"
+#include "dbaccess/settings.h"
+
 namespace upgrade {
+
+UpgradeComponents::UpgradeComponents()
+    : connection1(QStringLiteral("MyConnection1"), db::Settings::connection(QStringLiteral("baza")))
+    , connection2(QStringLiteral("MyConnection2"), db::Settings::connection(QStringLiteral("test")))
+    , holders(connection1)
+    , ver(connection2, QStringLiteral("ver"), QStringLiteral("select ver from ver"))
+    , baza1Set(connection1, QStringLiteral("Baza1Set"), db::schemaProbe(QStringLiteral("baza1")))
+{
+    holders.declareStepList();
+    connection1.connect();
+}
 
 UpgradeRun::UpgradeRun(UpgradeResources resources, QString versionText, PassObserver& observer, db::Executor& executor)
     : resources_(resources), versionText_(std::move(versionText)), observer_(observer), executor_(executor)
@@ -36,6 +50,8 @@ void UpgradeRun::runPasses()
         runner.run(second, second.order);
     }
 
+    db::Query& version = resources_.version;
+    observer_.stampDue(version.rowCount() > 0 ? version.field(QStringLiteral("ver")) : db::Value(), versionText_);
     resources_.version.editRow();
     resources_.version.setField(QStringLiteral("ver"), db::Value::text(versionText_));
     executor_.applyUpdates(resources_.version);

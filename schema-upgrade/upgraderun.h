@@ -20,6 +20,24 @@ struct UpgradeResources {
     db::Query& secondDatabase;   // Baza1Set: the schema probe for baza1
 };
 
+// The version an upgrade stamps into test.ver.
+inline constexpr const char* kTargetVersion = "22.02.13";
+
+// The connections and statement holders of an upgrade, made as the window
+// makes them at load: MyConnection1 to baza, connected here (a failure
+// leaves the constructor as a db::Error); MyConnection2 to test, connected
+// at its first statement; the step list's holders, ver and Baza1Set.
+struct UpgradeComponents {
+    UpgradeComponents();
+    UpgradeResources resources() { return {connection1, holders, ver, baza1Set}; }
+
+    db::Connection connection1;
+    db::Connection connection2;
+    Holders holders;
+    db::Query ver;
+    db::Query baza1Set;
+};
+
 class UpgradeRun {
 public:
     UpgradeRun(UpgradeResources resources, QString versionText, PassObserver& observer,
@@ -27,7 +45,8 @@ public:
 
     // Step 1 of baza, the version row opened, steps 2 to 48 of baza, the
     // second pass where baza1 exists, then the stamp of `versionText` into
-    // the first row of ver (a new row when it is empty). The first error
+    // the first row of ver (a new row when it is empty), announced to the
+    // observer with the version the row holds before. The first error
     // ends the run: it is reported to the observer and propagates.
     void run();
 

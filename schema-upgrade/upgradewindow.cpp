@@ -55,6 +55,11 @@ public:
         for (PassObserver* o : all_)
             o->stepDone(number, outcome);
     }
+    void stampDue(const db::Value& now, const QString& after) override
+    {
+        for (PassObserver* o : all_)
+            o->stampDue(now, after);
+    }
     void finished() override
     {
         for (PassObserver* o : all_)
@@ -116,7 +121,7 @@ UpgradeWindow::UpgradeWindow(QWidget* parent)
     closeButton_->setAutoDefault(false);
     closeButton_->hide();
 
-    versionLabel_ = new QLabel(QStringLiteral("22.02.13"), this);
+    versionLabel_ = new QLabel(QString::fromLatin1(kTargetVersion), this);
     versionLabel_->setObjectName(QStringLiteral("Label1"));
     versionLabel_->hide();
 
@@ -129,16 +134,7 @@ UpgradeWindow::UpgradeWindow(QWidget* parent)
     connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);
 
     // The non-visual components. MyConnection1 is connected at load.
-    connection1_ = std::make_unique<db::Connection>(QStringLiteral("MyConnection1"),
-                                                    db::Settings::connection(QStringLiteral("baza")));
-    connection2_ = std::make_unique<db::Connection>(QStringLiteral("MyConnection2"),
-                                                    db::Settings::connection(QStringLiteral("test")));
-    holders_ = std::make_unique<Holders>(*connection1_);
-    holders_->declareStepList();
-    ver_ = std::make_unique<db::Query>(*connection2_, QStringLiteral("ver"), QStringLiteral("select ver from ver"));
-    baza1Set_ = std::make_unique<db::Query>(*connection1_, QStringLiteral("Baza1Set"),
-                                            db::schemaProbe(QStringLiteral("baza1")));
-    connection1_->connect();
+    components_ = std::make_unique<UpgradeComponents>();
 }
 
 UpgradeWindow::~UpgradeWindow() = default;
@@ -243,7 +239,7 @@ void UpgradeWindow::runUpgrade()
     desktop::repaintBetweenStatements();
 
     Observers observers(otherObservers_ + QList<PassObserver*>{this});
-    UpgradeRun run({*connection1_, *holders_, *ver_, *baza1Set_}, versionLabel_->text(), observers);
+    UpgradeRun run(components_->resources(), versionLabel_->text(), observers);
     run.run();
 }
 

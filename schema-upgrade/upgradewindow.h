@@ -7,6 +7,7 @@
 #include "schema-upgrade/exeswap.h"
 #include "schema-upgrade/holders.h"
 #include "schema-upgrade/pass.h"
+#include "schema-upgrade/upgraderun.h"
 
 #include <QWidget>
 #include <memory>
@@ -39,9 +40,9 @@ public:
     // Offered once a run has failed.
     QPushButton* closeButton() const { return closeButton_; }
     StatusArea* statusArea() const { return statusArea_; }
-    Holders& holders() const { return *holders_; }
-    db::Connection& connection1() const { return *connection1_; }
-    db::Connection& connection2() const { return *connection2_; }
+    Holders& holders() const { return components_->holders; }
+    db::Connection& connection1() const { return components_->connection1; }
+    db::Connection& connection2() const { return components_->connection2; }
     bool isRunning() const;
     // The run stopped at an error: the window stays open until the user
     // closes it, and the program ends with a failure.
@@ -87,11 +88,7 @@ private:
     void stepDone(int number, StepOutcome outcome) override;
     void failed(const db::Error& error) override;
 
-    std::unique_ptr<db::Connection> connection1_; // MyConnection1: baza, connected at creation
-    std::unique_ptr<db::Connection> connection2_; // MyConnection2: test, at first use
-    std::unique_ptr<Holders> holders_;            // the holders of the step list
-    std::unique_ptr<db::Query> ver_;              // on MyConnection2
-    std::unique_ptr<db::Query> baza1Set_;         // schema probe for baza1
+    std::unique_ptr<UpgradeComponents> components_;
 
     QFrame* topPanel_ = nullptr;
     QFrame* bottomPanel_ = nullptr;

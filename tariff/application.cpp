@@ -1,6 +1,8 @@
 #include "tariff/application.h"
 
 #include "tariff/account.h"
+#include "tariff/plan.h"
+#include "tariff/run.h"
 #include "tariff/window.h"
 
 #include "dbaccess/errorreporter.h"
@@ -10,8 +12,38 @@
 
 namespace tariff {
 
+namespace {
+
+// The plan on standard output; a refusal is printed as part of it and then
+// reported like any other error (standard error, exit code 1).
+int showPlan(int argc, char* argv[], const Program& program)
+{
+    QCoreApplication app(argc, argv);
+    desktop::ProgramStart start(program.name, app.arguments());
+    int exitCode = desktop::ProgramStart::kPlanFailed;
+    db::ErrorReporter::instance().guard([&] {
+        PlanAccount plan(program);
+        const std::unique_ptr<Run> run = Run::plan(program, plan);
+        try {
+            run->mainPass();
+        } catch (const db::Error&) {
+            if (!plan.refused())
+                throw;
+            start.printPlan(plan.text(), plan.json(), true);
+            throw;
+        }
+        exitCode = start.printPlan(plan.text(), plan.json(), plan.pending());
+    });
+    return exitCode;
+}
+
+} // namespace
+
 int runApplication(int argc, char* argv[], const Program& program)
 {
+    if (desktop::ProgramStart::planAsked(argc, argv))
+        return showPlan(argc, argv, program);
+
     QApplication app(argc, argv);
     desktop::ProgramStart start(program.name, app.arguments());
     Window window(program);

@@ -47,6 +47,9 @@ public:
     virtual void databasesFound(int databases) { Q_UNUSED(databases) }
     // A pass begins to update `database`: its marker column is missing.
     virtual void passStarted(const QString& database) { Q_UNUSED(database) }
+    // `database` lacks the column the program requires before it changes
+    // anything: the run stops with `reason`, and nothing in it is changed.
+    virtual void passRefused(const QString& database, const QString& reason) { Q_UNUSED(database) Q_UNUSED(reason) }
     // The code walk of the current pass has this many rows.
     virtual void maximumKnown(int walkRows) { Q_UNUSED(walkRows) }
     virtual void stepDone(const WalkStep& step) { Q_UNUSED(step) }

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace tariff {
 
 QString valuesStatement(const QString& head, const char* data, const QList<Field>& fields)
@@ -18,6 +20,24 @@ QString valuesStatement(const QString& head, const char* data, const QList<Field
         rows << QLatin1Char('(') + written.join(QLatin1Char(',')) + QLatin1Char(')');
     }
     return head + QLatin1Char('\n') + rows.join(QStringLiteral(",\n"));
+}
+
+QList<QList<db::Value>> builtInRows(const char* data, const QList<Field>& fields)
+{
+    QList<QList<db::Value>> rows;
+    for (const QString& line : QString::fromLatin1(data).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList values = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QList<db::Value> row;
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const bool number = i < fields.size() && fields[i] == Field::Number;
+            row << (number ? db::Value::fractional(values[i].toDouble()) : db::Value::text(values[i]));
+        }
+        rows << row;
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const QList<db::Value>& a, const QList<db::Value>& b) {
+        return a.first().asText() < b.first().asText();
+    });
+    return rows;
 }
 
 } // namespace tariff

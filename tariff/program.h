@@ -1,7 +1,10 @@
 #pragma once
 
+#include "dbaccess/value.h"
+
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -22,13 +25,25 @@ struct Source {
     static Source pair(const QString& column) { return {From::Pair, column}; }
 };
 
+// How a field of a built-in data row is written in its INSERT.
+enum class Field {
+    Code,    // between single quotes: '2002909100'
+    Number,  // as written: 25, 2.7
+};
+
 // A table of built-in rows that a pass loads into the current database and
 // drops again at its end.
 struct ScratchTable {
     QString create;  // creates it (MyISAM, cp1251, no key)
     QString insert;  // one multi-row INSERT with every built-in row
-    QString select;  // all rows, in code order
+    QString select;  // all rows, in the order of its first column
     QString drop;    // drops it if it exists
+
+    // The built-in rows the insert holds, for a plan that makes no table:
+    // the data, its fields and the names of the columns they fill.
+    const char* data = nullptr;
+    QList<Field> fields;
+    QStringList columns;
 };
 
 // The rate changes that follow the code walk in each pass of tariff-revise.
@@ -44,6 +59,7 @@ struct RateChanges {
 struct RequiredColumn {
     QString column;
     QString message;
+    QString advice; // what a plan says the administrator must do first
 };
 
 // Everything in which the two tariff programs differ: their statement texts,
@@ -68,14 +84,12 @@ struct Program {
     Source description;         // :op of the insert
     Source rate;                // :st of the insert
     QString supersede;          // marks the rows of an old code (:tar)
+    // The column whose 0 the supersede statement looks for and replaces.
+    // The mark sets the marker column to 1, the insert writes 1 into both,
+    // so a plan can tell which rows the supersede statement would find.
+    QString supersedeColumn;
 
     std::optional<RateChanges> rateChanges;
-};
-
-// How a field of a built-in data row is written in its INSERT.
-enum class Field {
-    Code,    // between single quotes: '2002909100'
-    Number,  // as written: 25, 2.7
 };
 
 // `head` ("INSERT INTO `t` VALUES") followed by one row per line of `data`
@@ -83,5 +97,10 @@ enum class Field {
 // order: ('2002909100','2002909110',25). The data files are checked by their
 // own tests; a malformed row would make the server refuse the statement.
 QString valuesStatement(const QString& head, const char* data, const QList<Field>& fields);
+
+// The rows of `data` as the scratch table's query returns them: sorted by
+// the first field (stable, so rows with equal first fields keep their
+// stored order), codes as texts, numbers as numbers.
+QList<QList<db::Value>> builtInRows(const char* data, const QList<Field>& fields);
 
 } // namespace tariff

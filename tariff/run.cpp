@@ -1,5 +1,7 @@
 #include "tariff/run.h"
 
+#include "tariff/tarifi.h"
+
 #include "dbaccess/error.h"
 
 namespace tariff {
@@ -11,8 +13,22 @@ const QString kSecond = QStringLiteral("baza1");
 } // namespace
 
 Run::Run(const Program& program, RunObserver& observer, db::Executor& executor)
-    : program_(program), observer_(observer), executor_(executor)
+    : Run(program, observer, [&program, &executor](Statements& s) {
+        return std::make_unique<Tarifi>(program, s, executor);
+    })
 {
+}
+
+Run::Run(const Program& program, RunObserver& observer, MakeTarifi makeTarifi)
+    : program_(program), observer_(observer), makeTarifi_(std::move(makeTarifi))
+{
+}
+
+std::unique_ptr<Run> Run::plan(const Program& program, RunObserver& observer)
+{
+    return std::unique_ptr<Run>(new Run(program, observer, [&program](Statements& s) {
+        return std::make_unique<PlannedTarifi>(program, s);
+    }));
 }
 
 Run::~Run() = default;
@@ -21,9 +37,17 @@ Statements& Run::st()
 {
     // Created at first use: the connection's settings are read, and the
     // session opens, only when the first statement is about to be sent.
-    if (!statements_)
+    if (!statements_) {
         statements_ = std::make_unique<Statements>(program_);
+        tarifi_ = makeTarifi_(*statements_);
+    }
     return *statements_;
+}
+
+Tarifi& Run::tarifi()
+{
+    st();
+    return *tarifi_;
 }
 
 template <class Work>
@@ -99,22 +123,15 @@ void Run::runSecondPass()
 
 void Run::updateDatabase(db::Query* requiredColumnProbe, const QString& database)
 {
-    Statements& s = st();
     observer_.passStarted(database);
     if (requiredColumnProbe)
         requireColumn(requiredColumnProbe, database);
-    // A pass that failed before adding the marker column leaves its
-    // correspondence table behind; without this every later start would
-    // fail creating it.
-    executor_.execute(s.dropPairs);
-    executor_.execute(s.createPairs);
-    executor_.execute(s.fillPairs);
-    s.pairs.reopen();
-    observer_.maximumKnown(s.pairs.rowCount());
+    const DataRows pairs = tarifi().loadPairs();
+    observer_.maximumKnown(pairs.size());
     // From here on every start skips this database, finished or not.
-    executor_.execute(s.addMarker);
-    codeWalk();
-    if (s.rates)
+    tarifi().addMarker();
+    codeWalk(pairs);
+    if (program_.rateChanges)
         rateWalk();
     supersedeWalk();
 }
@@ -122,113 +139,65 @@ void Run::updateDatabase(db::Query* requiredColumnProbe, const QString& database
 void Run::requireColumn(db::Query* probe, const QString& database)
 {
     probe->reopen();
-    if (!probe->present())
-        throw db::Error(program_.requiredColumn->message.arg(database));
+    if (!probe->present()) {
+        const QString reason = program_.requiredColumn->message.arg(database);
+        observer_.passRefused(database, reason);
+        throw db::Error(reason);
+    }
 }
 
-void Run::codeWalk()
+// Each new code present in tarifi is marked; a missing one is inserted,
+// copied from its old code's row, when the old code is there.
+void Run::codeWalk(const DataRows& pairs)
 {
-    Statements& s = st();
-    while (!s.pairs.atEnd()) {
-        const db::Value newCode = s.pairs.field(program_.newCodeColumn);
+    Tarifi& t = tarifi();
+    for (int i = 0; i < pairs.size(); ++i) {
+        const db::Value newCode = pairs.field(i, program_.newCodeColumn);
         WalkStep step{Walk::Codes, Change::None, newCode, 0};
-        s.newCodeRows.bind(0, newCode);
-        s.newCodeRows.reopen();
-        if (s.newCodeRows.present()) {
-            s.markNewCode.bind(0, newCode);
-            step.rows = executor_.execute(s.markNewCode);
+        if (t.hasCode(newCode)) {
+            step.rows = t.mark(newCode);
             step.change = Change::Marked;
-        } else {
-            s.oldCodeRows.bind(0, s.pairs.field(program_.oldCodeColumn));
-            s.oldCodeRows.reopen();
-            if (s.oldCodeRows.present()) {
-                insertNewCode(newCode);
-                step.rows = 1;
-                step.change = Change::Inserted;
-            }
+        } else if (t.hasOldCode(pairs.field(i, program_.oldCodeColumn))) {
+            t.insert(newCode, pairs, i);
+            step.rows = 1;
+            step.change = Change::Inserted;
         }
-        s.pairs.next();
         observer_.stepDone(step);
     }
-}
-
-// The new code's row, copied from the old code's row that oldCodeRows stands on.
-void Run::insertNewCode(const db::Value& newCode)
-{
-    Statements& s = st();
-    db::Command& insert = s.insertNewCode;
-    const QString code = newCode.toText();
-    insert.bind(0, db::Value::text(code.mid(0, 4)));
-    insert.bind(1, db::Value::text(code.mid(4, 2)));
-    insert.bind(2, db::Value::text(code.mid(6, 2)));
-    insert.bind(3, db::Value::text(code.mid(8, 2)));
-    insert.bind(4, insertValue(program_.description));
-    insert.bind(5, insertValue(program_.rate));
-    insert.bind(6, s.oldCodeRows.field(QStringLiteral("em")));
-    insert.bind(7, newCode);
-    insert.bind(8, s.oldCodeRows.field(QStringLiteral("ddv")));
-    executor_.execute(insert);
-}
-
-db::Value Run::insertValue(const Source& source)
-{
-    switch (source.from) {
-    case Source::From::Text:
-        return db::Value::text(source.value);
-    case Source::From::OldRow:
-        return st().oldCodeRows.field(source.value);
-    case Source::From::Pair:
-        return st().pairs.field(source.value);
-    }
-    return {};
 }
 
 // Every rate-change code present in tarifi gets its new rate on all its
 // rows; absent codes are skipped.
 void Run::rateWalk()
 {
-    Statements& s = st();
-    Statements::RateStatements& r = *s.rates;
+    Tarifi& t = tarifi();
     const RateChanges& texts = *program_.rateChanges;
-    executor_.execute(r.createRates);
-    executor_.execute(r.fillRates);
-    r.rates.reopen();
-    while (!r.rates.atEnd()) {
-        const db::Value code = r.rates.field(texts.codeColumn);
+    const DataRows rates = t.loadRates();
+    for (int i = 0; i < rates.size(); ++i) {
+        const db::Value code = rates.field(i, texts.codeColumn);
         WalkStep step{Walk::Rates, Change::None, code, 0};
-        s.newCodeRows.bind(0, code);
-        s.newCodeRows.reopen();
-        if (s.newCodeRows.present()) {
-            r.setRate.bind(0, r.rates.field(texts.rateColumn));
-            r.setRate.bind(1, code);
-            step.rows = executor_.execute(r.setRate);
+        if (t.hasCode(code)) {
+            step.rows = t.setRate(code, rates.field(i, texts.rateColumn));
             step.change = Change::RateChanged;
         }
-        r.rates.next();
         observer_.stepDone(step);
     }
 }
 
 void Run::supersedeWalk()
 {
-    Statements& s = st();
-    s.pairs.reopen();
-    s.pairs.first();
-    while (!s.pairs.atEnd()) {
-        const db::Value oldCode = s.pairs.field(program_.oldCodeColumn);
-        s.supersedeOldCode.bind(0, oldCode);
-        const quint64 rows = executor_.execute(s.supersedeOldCode);
-        s.pairs.next();
+    Tarifi& t = tarifi();
+    const DataRows pairs = t.readPairsAgain();
+    for (int i = 0; i < pairs.size(); ++i) {
+        const db::Value oldCode = pairs.field(i, program_.oldCodeColumn);
+        const quint64 rows = t.supersede(oldCode);
         observer_.stepDone({Walk::Supersede, rows > 0 ? Change::Superseded : Change::None, oldCode, rows});
     }
 }
 
 void Run::dropScratchTables()
 {
-    Statements& s = st();
-    executor_.execute(s.dropPairs);
-    if (s.rates)
-        executor_.execute(s.rates->dropRates);
+    tarifi().dropScratchTables();
 }
 
 } // namespace tariff

@@ -6,9 +6,13 @@
 
 #include "dbaccess/executor.h"
 
+#include <functional>
 #include <memory>
 
 namespace tariff {
+
+struct DataRows;
+class Tarifi;
 
 // The tariff update run: carries a program's correspondence rows into
 // tarifi of baza and, where it exists, of baza1, one statement at a time.
@@ -21,6 +25,12 @@ class Run {
 public:
     Run(const Program& program, RunObserver& observer, db::Executor& executor = db::Executor::direct());
     ~Run();
+
+    // A plan: the same passes on the same reads, with each change worked out
+    // instead of sent and the scratch rows taken from the built-in data, so
+    // that the observer hears what a run would do. Sends nothing but the
+    // probes and the reads of tarifi.
+    static std::unique_ptr<Run> plan(const Program& program, RunObserver& observer);
 
     // Opens the session now rather than at the first statement.
     void connect();
@@ -36,24 +46,27 @@ public:
     int databases() const { return databases_; }
 
 private:
+    using MakeTarifi = std::function<std::unique_ptr<Tarifi>(Statements&)>;
+    Run(const Program& program, RunObserver& observer, MakeTarifi makeTarifi);
+
     template <class Work>
     void reportingFailure(Work&& work);
     Statements& st();
+    Tarifi& tarifi();
     void runMainPass();
     void runSecondPass();
     void requireColumn(db::Query* probe, const QString& database);
     void updateDatabase(db::Query* requiredColumnProbe, const QString& database);
-    void codeWalk();
-    void insertNewCode(const db::Value& newCode);
-    db::Value insertValue(const Source& source);
+    void codeWalk(const DataRows& pairs);
     void rateWalk();
     void supersedeWalk();
     void dropScratchTables();
 
     const Program& program_;
     RunObserver& observer_;
-    db::Executor& executor_;
+    MakeTarifi makeTarifi_;
     std::unique_ptr<Statements> statements_;
+    std::unique_ptr<Tarifi> tarifi_;
     int databases_ = 0;
 };
 

@@ -24,6 +24,9 @@ const tariff::Program& program()
                                               tariff::data::tarifa2022, {Field::Code, Field::Code}),
             .select = QStringLiteral("select * from tarifa2022 order by ct21"),
             .drop = QStringLiteral("drop table if exists tarifa2022"),
+            .data = tariff::data::tarifa2022,
+            .fields = {Field::Code, Field::Code},
+            .columns = {QStringLiteral("ct21"), QStringLiteral("ct22")},
         },
         .oldCodeColumn = QStringLiteral("ct21"),
         .newCodeColumn = QStringLiteral("ct22"),
@@ -34,6 +37,7 @@ const tariff::Program& program()
         .description = Source::text(QStringLiteral("тарифа 2022")),
         .rate = Source::oldRow(QStringLiteral("stapka")),
         .supersede = QStringLiteral("update tarifi set y2022=2 where tarifa=:tar and y2022=0"),
+        .supersedeColumn = QStringLiteral("y2022"),
 
         .rateChanges = std::nullopt,
     };

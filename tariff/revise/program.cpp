@@ -24,6 +24,7 @@ const tariff::Program& program()
             .message = QStringLiteral("Базата %1 уште не е ажурирана со tariff-remap (табелата tarifi нема колона y2022). "
                                       "Прво извршете го tariff-remap, а потоа повторно tariff-revise. "
                                       "Во базата %1 ништо не е променето."),
+            .advice = QStringLiteral("run tariff-remap first"),
         },
 
         .pairs = {
@@ -32,6 +33,9 @@ const tariff::Program& program()
                                               tariff::data::tarifa2022_1, {Field::Code, Field::Code, Field::Number}),
             .select = QStringLiteral("select * from tarifa2022_1 order by ct22_1"),
             .drop = QStringLiteral("drop table if exists tarifa2022_1"),
+            .data = tariff::data::tarifa2022_1,
+            .fields = {Field::Code, Field::Code, Field::Number},
+            .columns = {QStringLiteral("ct22_1"), QStringLiteral("ct22_2"), QStringLiteral("cs")},
         },
         .oldCodeColumn = QStringLiteral("ct22_1"),
         .newCodeColumn = QStringLiteral("ct22_2"),
@@ -42,6 +46,7 @@ const tariff::Program& program()
         .description = Source::oldRow(QStringLiteral("opis")),
         .rate = Source::pair(QStringLiteral("cs")),
         .supersede = QStringLiteral("update tarifi set y2022=3 where tarifa=:tar and y2022=0"),
+        .supersedeColumn = QStringLiteral("y2022"),
 
         .rateChanges = tariff::RateChanges{
             .table = {
@@ -50,6 +55,9 @@ const tariff::Program& program()
                                                   tariff::data::tarifa2022_2, {Field::Code, Field::Number}),
                 .select = QStringLiteral("select * from tarifa2022_2 order by ct"),
                 .drop = QStringLiteral("drop table if exists tarifa2022_2"),
+                .data = tariff::data::tarifa2022_2,
+                .fields = {Field::Code, Field::Number},
+                .columns = {QStringLiteral("ct"), QStringLiteral("cs")},
             },
             .codeColumn = QStringLiteral("ct"),
             .rateColumn = QStringLiteral("cs"),

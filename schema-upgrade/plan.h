@@ -1,0 +1,78 @@
+#pragma once
+
+// The plan of an upgrade: the run itself, on the same step list and the same
+// engine, with an executor that writes each change down instead of sending
+// it. The guards' probes and row checks and the reads the data steps need
+// still go to the server; nothing else does.
+
+#include "schema-upgrade/exeswap.h"
+#include "schema-upgrade/pass.h"
+#include "schema-upgrade/upgraderun.h"
+
+#include "dbaccess/executor.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QStringList>
+
+namespace upgrade {
+
+// A statement the run would send: its holder and its text as sent.
+struct PlannedStatement {
+    QString holder;
+    QString text;
+};
+
+struct PlannedStep {
+    int number = 0;
+    StepOutcome outcome = StepOutcome::Acted;
+    QList<PlannedStatement> statements;
+
+    // Unconditional steps and the loop act on every start: listed, but
+    // not work that is pending.
+    bool everyStart() const;
+    bool pending() const { return !everyStart() && outcome == StepOutcome::Acted; }
+};
+
+struct PlannedPass {
+    const Pass* pass = nullptr;
+    QList<PlannedStep> steps;
+};
+
+struct UpgradePlan {
+    QList<PlannedPass> passes;
+    db::Value versionNow; // null: test.ver has no row yet
+    QString versionAfter;
+    QList<PlannedStatement> stamp;
+    SwapResult swap; // Replaced: the staged file would be put in place
+
+    // True when a guarded step would act or the version row does not hold
+    // the version yet.
+    bool pending() const;
+    QStringList text() const;
+    QJsonObject json() const;
+};
+
+// Records the run's changes instead of sending them, step by step.
+class PlanRecorder : public PassObserver, public db::Executor {
+public:
+    quint64 execute(db::Command& command) override;
+    void applyUpdates(db::Query& query) override;
+    void insertRow(db::Query& query, const QString& table, const std::function<Fields()>& fields) override;
+
+    void passStarted(const Pass& pass, int steps) override;
+    void stepDone(int number, StepOutcome outcome) override;
+    void stampDue(const db::Value& now, const QString& after) override;
+    void finished() override;
+
+    UpgradePlan plan;
+
+private:
+    QList<PlannedStatement> current_; // since the last step ended
+};
+
+// The plan of an upgrade run on `components` that would stamp `versionText`,
+// and what the executable swap in `applicationFolder` would do.
+UpgradePlan planUpgrade(UpgradeComponents& components, const QString& versionText, const QString& applicationFolder);
+
+} // namespace upgrade

@@ -1,0 +1,160 @@
+#include "tariff/plan.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+
+namespace tariff {
+namespace {
+
+const QString kAlreadyUpdated = QStringLiteral("already updated");
+const QString kWouldUpdate = QStringLiteral("would update");
+const QString kRefused = QStringLiteral("refused");
+
+const char* const kKindNames[] = {"inserted", "marked", "superseded", "ratesChanged"};
+const char* const kKindWords[] = {"codes inserted", "marked", "superseded", "rates changed"};
+
+} // namespace
+
+QList<PlanAccount::Kind> PlanAccount::kinds() const
+{
+    QList<Kind> out{Inserted, Marked, Superseded};
+    if (program_.rateChanges)
+        out << RatesChanged;
+    return out;
+}
+
+PlanAccount::Database& PlanAccount::current(const QString& database)
+{
+    if (databases_.isEmpty() || databases_.last().name != database)
+        databases_.append({database, kWouldUpdate});
+    return databases_.last();
+}
+
+void PlanAccount::passStarted(const QString& database)
+{
+    current(database);
+}
+
+void PlanAccount::passRefused(const QString& database, const QString& reason)
+{
+    Database& d = current(database);
+    d.state = kRefused;
+    d.reason = reason;
+}
+
+void PlanAccount::stepDone(const WalkStep& step)
+{
+    Kind kind;
+    switch (step.change) {
+    case Change::None:
+        return;
+    case Change::Inserted:
+        kind = Inserted;
+        break;
+    case Change::Marked:
+        kind = Marked;
+        break;
+    case Change::Superseded:
+        kind = Superseded;
+        break;
+    case Change::RateChanged:
+        kind = RatesChanged;
+        break;
+    default:
+        return;
+    }
+    Database& d = databases_.last();
+    ++d.counts[kind];
+    // The lowest codes: the server's order among correspondence rows with
+    // equal old codes is its own, so the order of the walk would not do.
+    QStringList& examples = d.examples[kind];
+    const QString code = step.code.toText();
+    const auto at = std::lower_bound(examples.begin(), examples.end(), code);
+    if (at - examples.begin() < kExamples && (at == examples.end() || *at != code))
+        examples.insert(at, code);
+    if (examples.size() > kExamples)
+        examples.removeLast();
+}
+
+void PlanAccount::passFinished(const QString& database, PassOutcome outcome)
+{
+    Database& d = current(database);
+    if (outcome == PassOutcome::AlreadyUpdated)
+        d.state = kAlreadyUpdated;
+}
+
+bool PlanAccount::pending() const
+{
+    for (const Database& d : databases_)
+        if (d.state != kAlreadyUpdated)
+            return true;
+    return false;
+}
+
+bool PlanAccount::refused() const
+{
+    for (const Database& d : databases_)
+        if (d.state == kRefused)
+            return true;
+    return false;
+}
+
+QStringList PlanAccount::text() const
+{
+    QStringList out;
+    for (const Database& d : databases_) {
+        if (d.state == kRefused) {
+            out << QStringLiteral("%1: refused: %2").arg(d.name, program_.requiredColumn->advice);
+            out << QStringLiteral("  %1").arg(d.reason);
+            continue;
+        }
+        if (d.state == kAlreadyUpdated) {
+            out << QStringLiteral("%1: %2").arg(d.name, d.state);
+            continue;
+        }
+        QStringList counts;
+        for (const Kind k : kinds())
+            counts << QStringLiteral("%1 %2").arg(d.counts[k]).arg(QLatin1String(kKindWords[k]));
+        out << QStringLiteral("%1: %2: %3").arg(d.name, d.state, counts.join(QStringLiteral(", ")));
+        for (const Kind k : kinds())
+            if (!d.examples[k].isEmpty())
+                out << QStringLiteral("  %1, e.g. %2").arg(QLatin1String(kKindWords[k]),
+                                                          d.examples[k].join(QStringLiteral(", ")));
+    }
+    if (refused())
+        out << QStringLiteral("refused: the run would stop without changing that database");
+    else if (pending())
+        out << QStringLiteral("work pending: the run would update the databases above");
+    else
+        out << QStringLiteral("nothing to do: every database was already updated");
+    return out;
+}
+
+QJsonObject PlanAccount::json() const
+{
+    QJsonArray databases;
+    for (const Database& d : databases_) {
+        QJsonObject o{{QStringLiteral("database"), d.name}, {QStringLiteral("state"), d.state}};
+        if (d.state == kRefused) {
+            o.insert(QStringLiteral("advice"), program_.requiredColumn->advice);
+            o.insert(QStringLiteral("reason"), d.reason);
+        }
+        if (d.state != kRefused && d.state != kAlreadyUpdated) {
+            QJsonObject counts, examples;
+            for (const Kind k : kinds()) {
+                counts.insert(QLatin1String(kKindNames[k]), d.counts[k]);
+                examples.insert(QLatin1String(kKindNames[k]), QJsonArray::fromStringList(d.examples[k]));
+            }
+            o.insert(QStringLiteral("counts"), counts);
+            o.insert(QStringLiteral("examples"), examples);
+        }
+        databases.append(o);
+    }
+    return {{QStringLiteral("program"), program_.name},
+            {QStringLiteral("pending"), pending()},
+            {QStringLiteral("refused"), refused()},
+            {QStringLiteral("databases"), databases}};
+}
+
+} // namespace tariff

@@ -1,0 +1,292 @@
+// schema-upgrade --plan: on each database state, the plan sends only reads,
+// changes nothing, and lists exactly the changes the run that follows it
+// sends; the program's exit codes and its JSON.
+
+#include "dbaccess/errorreporter.h"
+#include "schema-upgrade/plan.h"
+#include "schema-upgrade/upgraderun.h"
+#include "support/testserver.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString readFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    return QString::fromUtf8(f.readAll());
+}
+
+// baza (and baza1) as before the upgrade, a few rows in each, and test.ver.
+void resetDatabases(bool withBaza1, const QString& extra)
+{
+    const QString schema = readFile(QStringLiteral(SCHEMA_UPGRADE_TEST_DIR "/pre-upgrade.sql"));
+    const QString rows = QStringLiteral(
+        "INSERT INTO zemja VALUES ('HR', 'Хрватска', 'CEFTA');"
+        "INSERT INTO korisnik (ime, odobrenie, brgar, vazido, garancija, procent)"
+        "  VALUES ('Тарнел', 'OD-1', 'BG-1', '2022-12-31', 3000000, 50);"
+        "INSERT INTO stfirmi (ime) VALUES ('Acme Trading');"
+        "INSERT INTO sbroj (Sbr, ci, data, stfirma) VALUES ('22MK0001', 1011, '2022-01-10', 'Acme');");
+    QString sql = QStringLiteral("DROP DATABASE IF EXISTS baza; DROP DATABASE IF EXISTS baza1;"
+                                 " DROP DATABASE IF EXISTS test; CREATE DATABASE baza CHARACTER SET cp1251; USE baza;\n")
+        + schema + rows;
+    if (withBaza1)
+        sql += QStringLiteral("\nCREATE DATABASE baza1 CHARACTER SET cp1251; USE baza1;\n") + schema + rows;
+    sql += QStringLiteral("\nCREATE DATABASE test CHARACTER SET cp1251; USE test;"
+                          " CREATE TABLE ver (ver varchar(10) DEFAULT NULL) ENGINE=MyISAM DEFAULT CHARSET=cp1251;"
+                          " INSERT INTO ver VALUES ('21.11.05');\n")
+        + extra;
+    testing::runSql(sql);
+}
+
+// The schema and a checksum of every table of baza, baza1 and test.
+QStringList databaseState()
+{
+    auto c = testing::connect();
+    QStringList out = testing::rows(*c, QStringLiteral(
+        "SELECT table_schema, table_name, column_name, column_type, is_nullable, IFNULL(column_default, 'NULL')"
+        " FROM information_schema.columns WHERE table_schema IN ('baza', 'baza1', 'test')"
+        " ORDER BY table_schema, table_name, ordinal_position"));
+    const QStringList tables = testing::rows(*c, QStringLiteral(
+        "SELECT CONCAT('`', table_schema, '`.`', table_name, '`') FROM information_schema.tables"
+        " WHERE table_schema IN ('baza', 'baza1', 'test') AND table_type='BASE TABLE' ORDER BY 1"));
+    for (const QString& t : tables)
+        out << testing::rows(*c, QStringLiteral("CHECKSUM TABLE %1 EXTENDED").arg(t));
+    return out;
+}
+
+bool isRead(const QString& statement)
+{
+    static const QRegularExpression read(QStringLiteral("^(select|use|set) "),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return read.match(statement).hasMatch();
+}
+
+// Records each step's outcome of a run.
+struct Outcomes : upgrade::PassObserver {
+    void passStarted(const upgrade::Pass& pass, int) override { list << pass.schema; }
+    void stepDone(int number, upgrade::StepOutcome outcome) override
+    {
+        list << QStringLiteral("%1 %2").arg(number).arg(outcome == upgrade::StepOutcome::Acted ? "acted" : "in place");
+    }
+    QStringList list;
+};
+
+QStringList plannedOutcomes(const upgrade::UpgradePlan& plan)
+{
+    QStringList out;
+    for (const upgrade::PlannedPass& p : plan.passes) {
+        out << p.pass->schema;
+        for (const upgrade::PlannedStep& s : p.steps)
+            out << QStringLiteral("%1 %2").arg(s.number).arg(s.outcome == upgrade::StepOutcome::Acted ? "acted" : "in place");
+    }
+    return out;
+}
+
+QStringList plannedChanges(const upgrade::UpgradePlan& plan)
+{
+    QStringList out;
+    for (const upgrade::PlannedPass& p : plan.passes)
+        for (const upgrade::PlannedStep& s : p.steps)
+            for (const upgrade::PlannedStatement& st : s.statements)
+                out << st.text;
+    for (const upgrade::PlannedStatement& st : plan.stamp)
+        out << st.text;
+    return out;
+}
+
+upgrade::UpgradePlan plan(QStringList* sent = nullptr)
+{
+    testing::StatementRecorder recorder;
+    upgrade::UpgradeComponents components;
+    upgrade::UpgradePlan p = upgrade::planUpgrade(components, QString::fromLatin1(upgrade::kTargetVersion),
+                                                  QString::fromLocal8Bit(qgetenv("TARNEL_APP_DIR")));
+    if (sent)
+        *sent = recorder.statements();
+    return p;
+}
+
+} // namespace
+
+class UpgradePlanTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        testing::useSandboxServer();
+        db::ErrorReporter::instance().configure(QStringLiteral("schema-upgrade"), db::ErrorReporter::Mode::Collect);
+        static QTemporaryDir appDir;
+        qputenv("TARNEL_APP_DIR", appDir.path().toUtf8());
+    }
+
+    void planListsWhatTheRunThenSends_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<bool>("pending");
+        QTest::newRow("fresh baza") << "fresh" << true;
+        QTest::newRow("fresh baza and baza1") << "fresh1" << true;
+        QTest::newRow("partly upgraded") << "partly" << true;
+        QTest::newRow("sample") << "sample" << true;
+        QTest::newRow("sample, upgraded") << "upgraded" << false;
+        QTest::newRow("upgraded, version not stamped") << "unstamped" << true;
+    }
+    void planListsWhatTheRunThenSends()
+    {
+        QFETCH(QString, setup);
+        QFETCH(bool, pending);
+        if (setup == QLatin1String("fresh"))
+            resetDatabases(false, {});
+        if (setup == QLatin1String("fresh1"))
+            resetDatabases(true, {});
+        if (setup == QLatin1String("partly"))
+            resetDatabases(true, QStringLiteral(
+                "ALTER TABLE baza.profakturi ADD COLUMN izjava tinyint(1) NOT NULL;"
+                " INSERT INTO baza.ci VALUES (1014, 'ЦИ СКОПЈЕ 4');"
+                " CREATE TABLE baza1.tekstovi (Id int) ENGINE=MyISAM;"
+                " ALTER TABLE baza1.pecatenje ADD COLUMN specdavacki int(1) NULL;"));
+        if (setup == QLatin1String("sample") || setup == QLatin1String("upgraded") || setup == QLatin1String("unstamped"))
+            testing::loadSample();
+        if (setup == QLatin1String("upgraded") || setup == QLatin1String("unstamped")) {
+            upgrade::UpgradeComponents components;
+            Outcomes ignored;
+            upgrade::UpgradeRun(components.resources(), QString::fromLatin1(upgrade::kTargetVersion), ignored).run();
+        }
+        if (setup == QLatin1String("unstamped"))
+            testing::runSql(QStringLiteral("UPDATE test.ver SET ver='21.11.05'"));
+
+        const QStringList before = databaseState();
+        QStringList planSent;
+        const upgrade::UpgradePlan p = plan(&planSent);
+        QCOMPARE(databaseState(), before);
+        for (const QString& s : planSent)
+            QVERIFY2(isRead(s), qPrintable(s));
+        QCOMPARE(p.pending(), pending);
+
+        testing::StatementRecorder recorder;
+        Outcomes outcomes;
+        {
+            upgrade::UpgradeComponents components;
+            upgrade::UpgradeRun(components.resources(), QString::fromLatin1(upgrade::kTargetVersion), outcomes).run();
+        }
+        QStringList runChanges = recorder.statements();
+        runChanges.removeIf(isRead);
+        QCOMPARE(plannedOutcomes(p), outcomes.list);
+        QCOMPARE(plannedChanges(p), runChanges);
+
+        // After the run, the plan has nothing left to do.
+        QVERIFY(!plan().pending());
+    }
+
+    void exitCodesAndJson()
+    {
+        testing::loadSample();
+        const testing::ProgramRun pending = testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--plan")});
+        QCOMPARE(pending.exitCode, 2);
+        QCOMPARE(pending.standardError, QString());
+        const testing::ProgramRun json =
+            testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--plan"), QStringLiteral("--json")});
+        QCOMPARE(json.exitCode, 2);
+
+        // The JSON holds what the text says: each database, each step with
+        // its verdict and statements, in order, and the version.
+        QJsonParseError error;
+        const QJsonObject doc = QJsonDocument::fromJson(json.standardOutput.toUtf8(), &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(doc.value(QStringLiteral("pending")).toBool(), true);
+        QStringList fromJson;
+        for (const QJsonValue d : doc.value(QStringLiteral("databases")).toArray()) {
+            fromJson << d[QStringLiteral("database")].toString();
+            for (const QJsonValue s : d[QStringLiteral("steps")].toArray()) {
+                fromJson << QStringLiteral("%1 %2").arg(s[QStringLiteral("number")].toInt()).arg(s[QStringLiteral("verdict")].toString());
+                for (const QJsonValue st : s[QStringLiteral("statements")].toArray())
+                    fromJson << st[QStringLiteral("holder")].toString() + QStringLiteral(": ") + st[QStringLiteral("text")].toString();
+            }
+        }
+        const QJsonObject version = doc.value(QStringLiteral("version")).toObject();
+        fromJson << QStringLiteral("version %1 %2").arg(version[QStringLiteral("now")].toString(), version[QStringLiteral("after")].toString());
+        for (const QJsonValue st : version[QStringLiteral("statements")].toArray())
+            fromJson << st[QStringLiteral("holder")].toString() + QStringLiteral(": ") + st[QStringLiteral("text")].toString();
+        QCOMPARE(fromJson.size() > 100, true);
+
+        static const QRegularExpression database(QStringLiteral("^(baza1?)$"));
+        static const QRegularExpression stepLine(QStringLiteral("^ +(\\d+)  (acts|in place|every start)"));
+        static const QRegularExpression statementLine(QStringLiteral("^ {14}(\\S+: .*)$"));
+        static const QRegularExpression versionLine(QStringLiteral("^version \\(test.ver\\): (\\S+) → (\\S+)$"));
+        QStringList fromText;
+        for (const QString& line : pending.standardOutput.split(QLatin1Char('\n'))) {
+            if (auto m = database.match(line); m.hasMatch())
+                fromText << m.captured(1);
+            else if (auto m = stepLine.match(line); m.hasMatch())
+                fromText << m.captured(1) + QLatin1Char(' ') + m.captured(2);
+            else if (auto m = statementLine.match(line); m.hasMatch())
+                fromText << m.captured(1);
+            else if (auto m = versionLine.match(line); m.hasMatch())
+                fromText << QStringLiteral("version %1 %2").arg(m.captured(1), m.captured(2));
+        }
+        QCOMPARE(fromText, fromJson);
+        QVERIFY(pending.standardOutput.contains(QStringLiteral("version (test.ver): 21.11.05 → 22.02.13")));
+
+        // Up to date after the run; an unreachable server is an error.
+        const testing::ProgramRun run = testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--unattended")});
+        QCOMPARE(run.exitCode, 0);
+        const testing::ProgramRun done = testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--plan")});
+        QCOMPARE(done.exitCode, 0);
+        QVERIFY(done.standardOutput.contains(QStringLiteral("nothing to do")));
+        QProcessEnvironment down;
+        down.insert(QStringLiteral("TARNEL_DB_PORT"), QStringLiteral("1"));
+        const testing::ProgramRun unreachable =
+            testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--plan")}, down);
+        QCOMPARE(unreachable.exitCode, 1);
+        QVERIFY(unreachable.standardError.startsWith(QStringLiteral("schema-upgrade: Cannot connect")));
+        QCOMPARE(unreachable.standardOutput, QString());
+    }
+
+    void executableSwapIsReportedNotDone_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("nothing staged") << QStringList{"tarnelII.exe"} << "executable: nothing staged";
+        QTest::newRow("staged") << QStringList{"tarnelII.exe", "tarnelII._"} << "executable: tarnelII._ is staged and would";
+        QTest::newRow("staged name is a folder") << QStringList{"tarnelII.exe", "tarnelII._/"} << "is not a file";
+    }
+    void executableSwapIsReportedNotDone()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        for (const QString& f : files) {
+            if (f.endsWith(QLatin1Char('/'))) {
+                QDir(dir.path()).mkdir(f);
+                continue;
+            }
+            QFile file(dir.filePath(f));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(f.toUtf8());
+        }
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("TARNEL_APP_DIR"), dir.path());
+        const testing::ProgramRun p = testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--plan")}, env);
+        // Whatever the databases need, the staged file counts as no pending work.
+        QVERIFY(p.exitCode == 0 || p.exitCode == 2);
+        QVERIFY2(p.standardOutput.contains(expected), qPrintable(p.standardOutput.right(400)));
+        // Nothing moved.
+        QStringList now = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+        QStringList names;
+        for (const QString& f : files)
+            names << QString(f).remove(QLatin1Char('/'));
+        names.sort();
+        QCOMPARE(now, names);
+    }
+};
+
+QTEST_GUILESS_MAIN(UpgradePlanTest)
+#include "test_upgrade_plan.moc"
