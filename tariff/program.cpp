@@ -25,8 +25,7 @@ QString valuesStatement(const QString& head, const char* data, const QList<Field
 QList<QList<db::Value>> builtInRows(const char* data, const QList<Field>& fields)
 {
     QList<QList<db::Value>> rows;
-    for (const QString& line : QString::fromLatin1(data).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QStringList values = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QStringList& values : dataRows(data)) {
         QList<db::Value> row;
         for (qsizetype i = 0; i < values.size(); ++i) {
             const bool number = i < fields.size() && fields[i] == Field::Number;
