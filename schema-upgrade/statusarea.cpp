@@ -55,13 +55,19 @@ void StatusArea::passStarted(const QString& database, int steps)
     database_->setText(QStringLiteral("Надградба на базата %1").arg(database));
     database_->show();
     bar_->setRange(0, steps);
+    stepsDone_ = 0;
     bar_->setValue(0);
     bar_->show();
 }
 
 void StatusArea::stepDone()
 {
-    bar_->setValue(std::min(bar_->value() + 1, bar_->maximum()));
+    stepsDone_ = std::min(stepsDone_ + 1, bar_->maximum());
+}
+
+void StatusArea::showProgress()
+{
+    bar_->setValue(stepsDone_);
 }
 
 void StatusArea::addProblem(const QString& text)

@@ -19,8 +19,11 @@ public:
 
     // A pass over `database` begins; it has `steps` steps.
     void passStarted(const QString& database, int steps);
-    // One more step of the current pass is done.
+    // One more step of the current pass is done; the bar shows it at the
+    // next showProgress().
     void stepDone();
+    // Brings the bar up to the steps done.
+    void showProgress();
     // Adds a paragraph to the problems shown.
     void addProblem(const QString& text);
 
@@ -35,6 +38,7 @@ private:
     QLabel* database_;
     QProgressBar* bar_;
     QLabel* problems_;
+    int stepsDone_ = 0;
 };
 
 } // namespace upgrade

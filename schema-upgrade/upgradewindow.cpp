@@ -4,7 +4,6 @@
 #include "dbaccess/probes.h"
 #include "dbaccess/settings.h"
 #include "desktop/closeguard.h"
-#include "desktop/repaint.h"
 #include "desktop/textfit.h"
 #include "schema-upgrade/exeswap.h"
 #include "schema-upgrade/statusarea.h"
@@ -82,6 +81,7 @@ UpgradeWindow::UpgradeWindow(QWidget* parent)
     // minimise or maximise box.
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::MSWindowsFixedSizeDialogHint)
+    , repaint_([this] { statusArea_->showProgress(); })
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("-"));
@@ -207,21 +207,22 @@ void UpgradeWindow::showFailure(const QString& text)
     if (!text.isEmpty())
         statusArea_->addProblem(text);
     closeGuard_->offerClose(*closeButton_);
-    desktop::repaintBetweenStatements();
+    repaint_.now();
 }
 
 // The middle of the window follows the run: the database of the current
-// pass and a bar over its steps, repainted after every step.
+// pass and a bar over its steps, repainted between the steps at most once
+// per frame.
 void UpgradeWindow::passStarted(const Pass& pass, int steps)
 {
     statusArea_->passStarted(pass.schema, steps);
-    desktop::repaintBetweenStatements();
+    repaint_.now();
 }
 
 void UpgradeWindow::stepDone(int, StepOutcome)
 {
     statusArea_->stepDone();
-    desktop::repaintBetweenStatements();
+    repaint_.betweenStatements();
 }
 
 // Before the error handler's message box: the text is in the window by the
@@ -236,11 +237,12 @@ void UpgradeWindow::runUpgrade()
     // 1. Neither is enabled again.
     continueButton_->setEnabled(false);
     promptLabel_->setEnabled(false);
-    desktop::repaintBetweenStatements();
+    repaint_.now();
 
     Observers observers(otherObservers_ + QList<PassObserver*>{this});
     UpgradeRun run(components_->resources(), versionLabel_->text(), observers);
     run.run();
+    repaint_.now();
 }
 
 } // namespace upgrade

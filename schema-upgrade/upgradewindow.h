@@ -9,6 +9,8 @@
 #include "schema-upgrade/pass.h"
 #include "schema-upgrade/upgraderun.h"
 
+#include "desktop/repaint.h"
+
 #include <QWidget>
 #include <memory>
 
@@ -103,6 +105,7 @@ private:
     bool runFailed_ = false;
     bool runCompleted_ = false;
     QList<PassObserver*> otherObservers_;
+    desktop::RunRepaint repaint_;
 };
 
 } // namespace upgrade

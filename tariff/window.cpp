@@ -2,7 +2,6 @@
 
 #include "dbaccess/errorreporter.h"
 #include "desktop/closeguard.h"
-#include "desktop/repaint.h"
 #include "desktop/textfit.h"
 
 #include <QEvent>
@@ -41,6 +40,7 @@ Window::Window(const Program& program, QWidget* parent)
     , closeButton_(new QPushButton(QStringLiteral("Затвори"), this))
     , observers_(*this)
     , run_(program, observers_)
+    , repaint_([this] { bar_->setValue(walked_); })
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ЦАРИНСКА ТАРИФА 2022"));
@@ -133,14 +133,14 @@ void Window::databasesFound(int databases)
 {
     label_->setText(QString::number(databases));
     mainButton_->setEnabled(false);
-    bar_->setValue(0);
-    desktop::repaintBetweenStatements();
+    walked_ = 0;
+    repaint_.now();
 }
 
 void Window::passStarted(const QString&)
 {
-    bar_->setValue(0);
-    desktop::repaintBetweenStatements();
+    walked_ = 0;
+    repaint_.now();
 }
 
 void Window::maximumKnown(int walkRows)
@@ -151,8 +151,19 @@ void Window::maximumKnown(int walkRows)
 void Window::stepDone(const WalkStep& step)
 {
     if (step.walk == Walk::Codes)
-        bar_->setValue(bar_->value() + 1);
-    desktop::repaintBetweenStatements();
+        ++walked_;
+    repaint_.betweenStatements();
+}
+
+void Window::passFinished(const QString&, PassOutcome)
+{
+    repaint_.now();
+}
+
+// Before the error handler's message box: the bar shows how far the walk got.
+void Window::failed(const db::Error&)
+{
+    repaint_.now();
 }
 
 void Window::finished()

@@ -4,6 +4,8 @@
 #include "tariff/program.h"
 #include "tariff/run.h"
 
+#include "desktop/repaint.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -22,7 +24,8 @@ namespace tariff {
 // After a failure it stays open, as the run left it, until the user closes
 // it with Esc or the close button that then appears. The window observes
 // its run: the label shows the number of databases found, the bar the code
-// walk, and the window repaints after every row of each walk.
+// walk, and the window repaints between the rows of each walk, at most once
+// per frame, and whenever a pass begins or ends.
 class Window : public QWidget, private RunObserver {
     Q_OBJECT
 public:
@@ -55,7 +58,9 @@ private:
     void passStarted(const QString& database) override;
     void maximumKnown(int walkRows) override;
     void stepDone(const WalkStep& step) override;
+    void passFinished(const QString& database, PassOutcome outcome) override;
     void finished() override;
+    void failed(const db::Error& error) override;
 
     // Hands every report of the run to each added observer, then to the window.
     struct Observers : RunObserver {
@@ -83,6 +88,8 @@ private:
     QPushButton* closeButton_;
     Observers observers_;
     Run run_;
+    int walked_ = 0; // rows of the current code walk done; the bar shows them at the next repaint
+    desktop::RunRepaint repaint_;
     desktop::CloseGuard* closeGuard_ = nullptr; // no close while the run goes; Esc closes after a failure
     bool started_ = false;
     bool failed_ = false;

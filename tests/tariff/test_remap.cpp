@@ -503,7 +503,7 @@ private slots:
         // The window repaints during the walk, so a close request (Alt+F4)
         // is delivered then; the statements would go on behind a vanished window.
         connect(bar, &QProgressBar::valueChanged, &w, [&](int value) {
-            if (value == 10 && !asked) {
+            if (value >= 10 && !asked) {
                 asked = true;
                 refused = !w.close();
             }
