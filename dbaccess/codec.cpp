@@ -36,28 +36,28 @@ public:
 
     QByteArray encode(const QString& text) const override
     {
-        QByteArray bytes;
-        bytes.reserve(text.size());
+        QByteArray bytes(text.size(), Qt::Uninitialized);
+        char* out = bytes.data();
+        const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
         for (qsizetype i = 0; i < text.size(); ++i) {
-            const QChar c = text[i];
-            if (c.unicode() < 0x80) {
-                bytes.append(static_cast<char>(c.unicode()));
+            if (in[i] < 0x80) {
+                out[i] = static_cast<char>(in[i]);
                 continue;
             }
-            auto it = fromUnicode_.constFind(c.unicode());
+            const auto it = fromUnicode_.constFind(in[i]);
             if (it == fromUnicode_.constEnd())
                 throw unwritable(text, i);
-            bytes.append(*it);
+            out[i] = *it;
         }
         return bytes;
     }
 
-    QString decode(const QByteArray& bytes) const override
+    QString decode(QByteArrayView bytes) const override
     {
-        QString text;
-        text.reserve(bytes.size());
-        for (char b : bytes)
-            text.append(QChar(toUnicode_[static_cast<unsigned char>(b)]));
+        QString text(bytes.size(), Qt::Uninitialized);
+        char16_t* out = reinterpret_cast<char16_t*>(text.data());
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            out[i] = toUnicode_[static_cast<unsigned char>(bytes[i])];
         return text;
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace db {
@@ -12,7 +13,7 @@ public:
     virtual ~TextCodec() = default;
     // Throws db::Error naming the first character the code page cannot hold.
     virtual QByteArray encode(const QString& text) const = 0;
-    virtual QString decode(const QByteArray& bytes) const = 0;
+    virtual QString decode(QByteArrayView bytes) const = 0;
 };
 
 // Windows-1251 (Cyrillic). Byte for byte reversible: the one byte the code

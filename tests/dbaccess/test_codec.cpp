@@ -25,14 +25,23 @@ private slots:
         QCOMPARE(db::windows1251().encode(db::windows1251().decode(all)), all);
     }
 
+    void aCharacterOutsideTheCodePageIsNamed_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("Greek") << QStringLiteral("Ελλάδα") << QStringLiteral("'Ε' (U+0395)");
+        QTest::newRow("after letters it holds") << QStringLiteral("Ќе € ű") << QStringLiteral("'ű' (U+0171)");
+        QTest::newRow("beyond U+FFFF") << QStringLiteral("ab😀") << QStringLiteral("'😀' (U+1F600)");
+    }
     void aCharacterOutsideTheCodePageIsNamed()
     {
+        QFETCH(QString, text);
+        QFETCH(QString, named);
         try {
-            db::windows1251().encode(QStringLiteral("Ελλάδα"));
+            db::windows1251().encode(text);
             QFAIL("no error");
         } catch (const db::Error& e) {
-            QVERIFY2(e.text().contains(QStringLiteral("'Ε'")), qPrintable(e.text()));
-            QVERIFY(e.text().contains(QStringLiteral("U+0395")));
+            QCOMPARE(e.text(), QStringLiteral("The character %1 cannot be written in Windows-1251").arg(named));
         }
     }
 
