@@ -9,6 +9,7 @@
 #include <mysqld_error.h>
 
 #include <limits>
+#include <memory>
 
 namespace db {
 namespace {
@@ -23,35 +24,6 @@ void notify(const QString& connection, const QString& statement)
 {
     if (observer())
         observer()(connection, statement);
-}
-
-Value toValue(const Column& column, const char* data, unsigned long length)
-{
-    if (!data)
-        return {};
-    const QByteArray bytes(data, static_cast<qsizetype>(length));
-    if (column.isWholeNumber()) {
-        bool ok = false;
-        const qint64 v = bytes.toLongLong(&ok);
-        if (ok)
-            return Value::whole(v);
-    } else if (column.isFractional()) {
-        bool ok = false;
-        const double v = bytes.toDouble(&ok);
-        if (ok)
-            return Value::fractional(v);
-    } else if (column.isDate()) {
-        const QDate d = QDate::fromString(QString::fromLatin1(bytes), QStringLiteral("yyyy-MM-dd"));
-        if (d.isValid())
-            return Value::date(d);
-    } else if (column.isDateTime()) {
-        const QDateTime d = QDateTime::fromString(QString::fromLatin1(bytes.left(19)),
-                                                  QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (d.isValid())
-            return Value::dateTime(d);
-    }
-    // Anything else, zero dates included, stays as the text the server sent.
-    return Value::text(windows1251().decode(bytes));
 }
 
 // The column's length counts bytes of the session's character set; a
@@ -275,35 +247,62 @@ void Connection::send(const QString& statement, const QString& holder)
 
 ResultSet Connection::query(const QString& statement, const QString& holder)
 {
-    send(statement, holder);
+    const ResultRows rows = queryRows(statement, holder);
     ResultSet result;
-    MYSQL_RES* res = mysql_store_result(mysql_);
+    result.columns = rows.columns();
+    result.rows.reserve(rows.rowCount());
+    for (int r = 0; r < rows.rowCount(); ++r)
+        result.rows.append(rows.row(r));
+    return result;
+}
+
+ResultRows Connection::queryRows(const QString& statement, const QString& holder)
+{
+    send(statement, holder);
+    // Read row by row as the server sends them: only the copy kept here
+    // takes memory, not also the client library's.
+    const std::unique_ptr<MYSQL_RES, void (*)(MYSQL_RES*)> res(mysql_use_result(mysql_), mysql_free_result);
     if (!res) {
         if (mysql_field_count(mysql_) != 0)
             fail(statement, holder);
-        return result;
+        return {};
     }
-    const unsigned count = mysql_num_fields(res);
-    const MYSQL_FIELD* fields = mysql_fetch_fields(res);
+    ResultRows rows(columnsOf(res.get()));
+    while (MYSQL_ROW row = mysql_fetch_row(res.get()))
+        rows.append(row, mysql_fetch_lengths(res.get()));
+    if (mysql_errno(mysql_) != 0)
+        fail(statement, holder);
+    return rows;
+}
+
+QList<Column> Connection::columnsOf(MYSQL_RES* result)
+{
+    const unsigned count = mysql_num_fields(result);
+    const MYSQL_FIELD* fields = mysql_fetch_fields(result);
+    QByteArray description;
+    for (unsigned i = 0; i < count; ++i) {
+        const MYSQL_FIELD& f = fields[i];
+        const unsigned long numbers[] = {f.type, f.flags, f.length, f.charsetnr, f.name_length, f.org_table_length};
+        description.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+        description.append(f.name, f.name_length);
+        description.append(f.org_table, f.org_table_length);
+    }
+    if (description == lastDescription_)
+        return lastColumns_;
+    QList<Column> columns;
+    columns.reserve(count);
     for (unsigned i = 0; i < count; ++i) {
         Column c;
-        c.name = windows1251().decode(QByteArray(fields[i].name, fields[i].name_length));
+        c.name = windows1251().decode(QByteArrayView(fields[i].name, fields[i].name_length));
         c.type = fields[i].type;
         c.flags = fields[i].flags;
-        c.table = windows1251().decode(QByteArray(fields[i].org_table, fields[i].org_table_length));
+        c.table = windows1251().decode(QByteArrayView(fields[i].org_table, fields[i].org_table_length));
         c.characters = characterCount(fields[i]);
-        result.columns.append(c);
+        columns.append(c);
     }
-    while (MYSQL_ROW row = mysql_fetch_row(res)) {
-        const unsigned long* lengths = mysql_fetch_lengths(res);
-        QList<Value> values;
-        values.reserve(count);
-        for (unsigned i = 0; i < count; ++i)
-            values.append(toValue(result.columns[i], row[i], lengths[i]));
-        result.rows.append(std::move(values));
-    }
-    mysql_free_result(res);
-    return result;
+    lastDescription_ = description;
+    lastColumns_ = columns;
+    return columns;
 }
 
 quint64 Connection::execute(const QString& statement, const QString& holder)

@@ -9,6 +9,7 @@
 #include <functional>
 
 struct st_mysql;
+struct st_mysql_res;
 
 namespace db {
 
@@ -35,6 +36,31 @@ struct Column {
 struct ResultSet {
     QList<Column> columns;
     QList<QList<Value>> rows;
+};
+
+// The rows of a result as the server sent them, kept in one block of bytes:
+// a field becomes a Value only when asked for, so a grid of many rows
+// converts only the cells it shows and a walk only the fields it reads.
+class ResultRows {
+public:
+    ResultRows() = default;
+    explicit ResultRows(QList<Column> columns) : columns_(std::move(columns)) {}
+
+    const QList<Column>& columns() const { return columns_; }
+    int rowCount() const;
+    Value value(int row, int column) const;
+    QList<Value> row(int row) const;
+
+    // Adds a row of columns().size() fields as the client library hands
+    // them over; a null pointer is a null field.
+    void append(const char* const* fields, const unsigned long* lengths);
+
+private:
+    QList<Column> columns_;
+    QByteArray bytes_;
+    // Per field, row after row: where the field ends in bytes_, kNull set
+    // for a null; it starts where the field before it ends.
+    QList<quint32> ends_;
 };
 
 // Every statement text any connection sends, in the order sent; tests and
@@ -69,6 +95,8 @@ public:
     // `holder` names the statement holder that sends the text; a failure
     // carries it (db::Error::statementHolder()).
     ResultSet query(const QString& statement, const QString& holder = {});
+    // The same, the rows kept as sent (for results too large to convert whole).
+    ResultRows queryRows(const QString& statement, const QString& holder = {});
     // Returns the number of rows found (not merely changed).
     quint64 execute(const QString& statement, const QString& holder = {});
     quint64 lastInsertId() const;
@@ -80,11 +108,16 @@ private:
     st_mysql* session();
     void send(const QString& statement, const QString& holder);
     [[noreturn]] void fail(const QString& statement, const QString& holder);
+    QList<Column> columnsOf(st_mysql_res* result);
     void disconnect();
 
     QString name_;
     ConnectionSettings settings_;
     st_mysql* mysql_ = nullptr;
+    // A walk sends the same query many times: the columns of the last result,
+    // and the client library's description they were made from.
+    QByteArray lastDescription_;
+    QList<Column> lastColumns_;
 };
 
 } // namespace db

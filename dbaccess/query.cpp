@@ -27,17 +27,13 @@ void Query::open()
 {
     if (open_)
         return;
-    ResultSet result = connection().query(renderedText(), name());
-    columns_ = std::move(result.columns);
+    read_ = connection().queryRows(renderedText(), name());
+    columns_ = read_.columns();
     rows_.clear();
     deleted_.clear();
-    for (QList<Value>& values : result.rows) {
-        Row row;
-        row.original = values;
-        row.values = std::move(values);
-        row.assigned = QBitArray(columns_.size());
-        rows_.append(std::move(row));
-    }
+    rows_.resize(read_.rowCount());
+    for (int r = 0; r < rows_.size(); ++r)
+        rows_[r].read = r;
     open_ = true;
     mode_ = Mode::Browse;
     current_ = rows_.isEmpty() ? -1 : 0;
@@ -49,6 +45,7 @@ void Query::close()
 {
     open_ = false;
     columns_.clear();
+    read_ = {};
     rows_.clear();
     deleted_.clear();
     mode_ = Mode::Browse;
@@ -102,12 +99,24 @@ Value Query::field(const QString& name) const
         throw Error(QStringLiteral("Field '%1' not found").arg(name), this->name());
     if (current_ < 0 || current_ >= rows_.size())
         return {};
-    return rows_[current_].values[column];
+    return value(current_, column);
 }
 
-const Value& Query::value(int row, int column) const
+Value Query::value(int row, int column) const
 {
-    return rows_.at(row).values.at(column);
+    const Row& r = rows_.at(row);
+    return r.values.isEmpty() ? read_.value(r.read, column) : r.values.at(column);
+}
+
+Query::Row& Query::loaded(int row)
+{
+    Row& r = rows_[row];
+    if (r.values.isEmpty() && r.read >= 0) {
+        r.values = read_.row(r.read);
+        r.original = r.values;
+        r.assigned = QBitArray(columns_.size());
+    }
+    return r;
 }
 
 void Query::requireOpen() const
@@ -152,7 +161,7 @@ void Query::editRow()
     if (mode_ != Mode::Browse)
         return;
     mode_ = Mode::Edit;
-    editSnapshot_ = rows_[current_];
+    editSnapshot_ = loaded(current_);
 }
 
 void Query::setField(const QString& name, const Value& value)
@@ -186,7 +195,7 @@ void Query::deleteRow()
     requireOpen();
     if (rows_.isEmpty())
         throw Error(emptyDataset, name());
-    Row& row = rows_[current_];
+    Row& row = loaded(current_);
     mode_ = Mode::Browse;
     if (row.state != RowState::New && row.conflict != Conflict::DeletedElsewhere) {
         // A deleted row is found again by what was stored, not by what was typed.
@@ -381,7 +390,7 @@ void Query::reloadRow()
     cancel();
     if (pendingNewRow || !isStoredRow(current_))
         return;
-    Row& row = rows_[current_];
+    Row& row = loaded(current_);
     ResultSet now = connection().query(rowStatement(tableName(), columns_, row.original, quoter()), name());
     if (now.rows.isEmpty()) {
         dropCurrentRow();

@@ -37,7 +37,7 @@ private:
 
 // A statement that returns rows. The whole result is read when the query
 // opens, so other statements may run on the same connection while its rows
-// are walked. With cached updates the rows can be changed, added and
+// are walked; a row's fields become values when they are first asked for. With cached updates the rows can be changed, added and
 // deleted; applyUpdates() sends the changes to the table the result's
 // columns come from.
 //
@@ -69,7 +69,7 @@ public:
     const QList<Column>& columns() const { return columns_; }
     int columnIndex(const QString& name) const; // -1 when absent
     Value field(const QString& name) const;     // of the current row
-    const Value& value(int row, int column) const;
+    Value value(int row, int column) const;
 
     // ---- cached updates
     // Settles the pending row, then adds an empty row at the end and makes
@@ -122,7 +122,10 @@ signals:
 private:
     enum class Mode { Browse, Insert, Edit };
     enum class RowState { Stored, New, Changed };
+    // A row as read has only `read` until it is first changed or reloaded;
+    // then it holds its values, those read and the columns assigned.
     struct Row {
+        int read = -1; // the row of read_ it was read as; -1 for a new row
         QList<Value> values;
         QList<Value> original;
         QBitArray assigned;
@@ -132,6 +135,7 @@ private:
     };
 
     void requireOpen() const;
+    Row& loaded(int row);
     void settlePending(bool keepUntouchedNewRow);
     QList<qint64> queuedChanges() const;
     RowMatch rowMatch(const Row& row) const;
@@ -146,6 +150,7 @@ private:
 
     bool open_ = false;
     QList<Column> columns_;
+    ResultRows read_;
     QList<Row> rows_;
     QList<Row> deleted_;
     int current_ = -1;

@@ -367,6 +367,29 @@ private slots:
         QCOMPARE(testing::scalar(*conn, "select ime from lica"), QString("Марија"));
     }
 
+    // A query keeps its rows as the server sent them and converts a field
+    // when it is asked for: each field comes out as it would converted at once.
+    void fieldsReadLaterAreTheFieldsAsSent()
+    {
+        const QString select = QStringLiteral(
+            "select id, ime, prezime, status, stapka, cast('2022-02-13' as date) d, 2.5 f from lica order by id");
+        testing::runSql(QStringLiteral("INSERT INTO baza.lica (ime, prezime, status, stapka) VALUES"
+                                       " (NULL, '', 0, 'Ќерамиди'), ('Марија', 'П', 1, NULL), ('', 'x''y', 12, '')"));
+        const db::ResultSet now = conn->query(select);
+        db::Query q(*conn, "MyQuery1", select);
+        q.open();
+        QCOMPARE(q.rowCount(), 3);
+        // Last row first: no field depends on one read before it.
+        for (int r = q.rowCount() - 1; r >= 0; --r)
+            for (int c = q.columns().size() - 1; c >= 0; --c)
+                QCOMPARE(q.value(r, c), now.rows[r][c]);
+        QVERIFY(q.value(0, 1).isNull());
+        QCOMPARE(q.value(0, 2), Value::text(""));
+        QCOMPARE(q.value(1, 1), Value::text("Марија"));
+        QCOMPARE(q.value(0, 5), Value::date(QDate(2022, 2, 13)));
+        QCOMPARE(q.value(2, 6), Value::fractional(2.5));
+    }
+
     void aTableWithoutKeyIsUpdatedByItsFirstMatchingRow()
     {
         testing::runSql("DROP DATABASE IF EXISTS test; CREATE DATABASE test;"
