@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 using upgrade::UpgradeWindow;
@@ -36,11 +37,13 @@ const QString main2 = QStringLiteral("MyConnection2");
 // Every statement the window's connections send, with the connection's name.
 class Recorder {
 public:
-    Recorder()
+    // With a pace, every statement waits that long first, as on a busy server.
+    explicit Recorder(unsigned long paceMs = 0)
     {
-        db::setStatementObserver([this](const QString& connection, const QString& text) {
+        db::setStatementObserver([this, paceMs](const QString& connection, const QString& text) {
             if (connection == main1 || connection == main2)
                 sent.append(connection + QLatin1Char('|') + testing::folded(text));
+            QThread::msleep(paceMs);
         });
     }
     ~Recorder() { db::setStatementObserver({}); }
@@ -548,7 +551,9 @@ private slots:
         UpgradeWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        Recorder recorder;
+        // The window repaints at most once per frame: a slow run, so that
+        // there are many frames whatever the machine.
+        Recorder recorder(5);
         // Timer events run only when the run lets the event loop turn;
         // note how far the run had got each time.
         QList<qsizetype> sentWhenEventsRan;
