@@ -329,7 +329,10 @@ QString Connection::quote(const QString& text)
     const unsigned long n = mysql_real_escape_string(m, escaped.data(), bytes.constData(),
                                                      static_cast<unsigned long>(bytes.size()));
     escaped.truncate(static_cast<qsizetype>(n));
-    return QLatin1Char('\'') + windows1251().decode(escaped) + QLatin1Char('\'');
+    QString literal;
+    literal.reserve(escaped.size() + 2);
+    literal.append(QLatin1Char('\'')).append(windows1251().decode(escaped)).append(QLatin1Char('\''));
+    return literal;
 }
 
 } // namespace db

@@ -2,6 +2,8 @@
 
 #include "dbaccess/error.h"
 
+#include <QVarLengthArray>
+
 namespace db {
 
 Statement::Statement(Connection& connection, QString name, QString text)
@@ -89,12 +91,20 @@ QString Statement::renderedText() const
 {
     if (markers_.isEmpty())
         return text_;
-    QString out;
-    qsizetype at = 0;
+    // Sent once per row of a walk: the literals first, then the text in one piece.
+    QVarLengthArray<QString, 8> literals;
+    qsizetype size = text_.size();
     for (const Marker& m : markers_) {
-        out += QStringView(text_).mid(at, m.start - at);
-        out += literal(parameters_[m.parameter]);
-        at = m.start + m.length;
+        literals.append(literal(parameters_[m.parameter]));
+        size += literals.back().size() - m.length;
+    }
+    QString out;
+    out.reserve(size);
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < markers_.size(); ++i) {
+        out += QStringView(text_).mid(at, markers_[i].start - at);
+        out += literals[i];
+        at = markers_[i].start + markers_[i].length;
     }
     out += QStringView(text_).mid(at);
     return out;
