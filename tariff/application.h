@@ -10,7 +10,11 @@ namespace tariff {
 // ends the program with exit code 1 before the window is shown. With
 // "--unattended" errors go to standard error and end the program with a
 // non-zero exit code instead of showing a message box. A window that the
-// user closes after a failure ends the program with exit code 1.
+// user closes after a failure ends the program with exit code 1. With
+// "--plan" no window is made: what the run would do goes to standard output
+// (as JSON with "--json"), nothing is changed, and the exit code is 0 when
+// every database is already updated, 2 when work is pending, 1 on an error
+// or a refusal.
 int runApplication(int argc, char* argv[], const Program& program);
 
 } // namespace tariff
