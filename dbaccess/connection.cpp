@@ -139,6 +139,7 @@ void Connection::disconnect()
         mysql_close(mysql_);
         mysql_ = nullptr;
     }
+    lost_ = false;
 }
 
 void Connection::connect()
@@ -224,8 +225,10 @@ void Connection::switchDatabase(const QString& database)
 
 void Connection::fail(const QString& statement, const QString& holder)
 {
+    const unsigned number = mysql_errno(mysql_);
+    lost_ = number == CR_SERVER_GONE_ERROR || number == CR_SERVER_LOST || number == ER_CONNECTION_KILLED;
     Error error(windows1251().decode(mysql_error(mysql_)));
-    error.withCode(mysql_errno(mysql_), QString::fromLatin1(mysql_sqlstate(mysql_)));
+    error.withCode(number, QString::fromLatin1(mysql_sqlstate(mysql_)));
     if (!statement.isEmpty())
         error.withStatement(statement).withStatementHolder(holder);
     throw error;

@@ -85,6 +85,12 @@ public:
     QString database() const { return settings_.database; }
 
     void connect();
+    // Ends the session; the next use connects again.
+    void close() { disconnect(); }
+    // The last statement failed because the session is gone (killed, the
+    // server restarted, the network dropped). Whatever it held on the
+    // server, locks included, the server has let go of.
+    bool isLost() const { return lost_; }
     // A changed user name or password ends the session; the next use
     // connects with the new values. Equal values change nothing.
     void setCredentials(const QString& user, const QString& password);
@@ -114,6 +120,7 @@ private:
     QString name_;
     ConnectionSettings settings_;
     st_mysql* mysql_ = nullptr;
+    bool lost_ = false;
     // A walk sends the same query many times: the columns of the last result,
     // and the client library's description they were made from.
     QByteArray lastDescription_;

@@ -43,6 +43,8 @@ void Holders::declareStepList()
             if (step.kind != StepKind::Unconditional)
                 declareQuery(holderName(step.guard.holder, *pass), guardText(step, *pass));
             for (const Action& action : step.actions) {
+                if (action.guard.exists())
+                    declareQuery(holderName(action.guard.holder.holder, *pass), guardText(action.guard, *pass));
                 const QString first = holderName(action.first.holder, *pass);
                 const QString firstText = QString::fromUtf8(action.first.text);
                 switch (action.kind) {

@@ -17,17 +17,38 @@ void PassRunner::run(const Pass& pass, const QList<int>& steps)
 
 StepOutcome PassRunner::runStep(const Step& step, const Pass& pass)
 {
+    bool firstInPlace = false;
     if (step.kind != StepKind::Unconditional) {
         // Probes and row checks are read once, before the first action;
         // the loop's source query is opened afresh the same way.
         db::Query& guard = holders_.query(holderName(step.guard.holder, pass));
         guard.reopen();
-        if (step.kind != StepKind::Loop && guard.rowCount() > 0)
-            return StepOutcome::InPlace;
+        firstInPlace = step.kind != StepKind::Loop && guard.rowCount() > 0;
     }
-    for (const Action& action : step.actions)
+    if (!firstInPlace) {
+        for (const Action& action : step.actions)
+            runAction(step, action, pass);
+        return StepOutcome::Acted;
+    }
+    // The step has acted before, perhaps only in part: a run cut inside it
+    // left its later actions undone. Each runs when its own guard finds
+    // its effect missing.
+    bool acted = false;
+    for (std::size_t i = 1; i < step.actions.size(); ++i) {
+        const Action& action = step.actions[i];
+        if (inPlace(action.guard, pass))
+            continue;
         runAction(step, action, pass);
-    return StepOutcome::Acted;
+        acted = true;
+    }
+    return acted ? StepOutcome::Acted : StepOutcome::InPlace;
+}
+
+bool PassRunner::inPlace(const Check& check, const Pass& pass)
+{
+    db::Query& query = holders_.query(holderName(check.holder.holder, pass));
+    query.reopen();
+    return query.rowCount() > 0;
 }
 
 void PassRunner::runAction(const Step& step, const Action& action, const Pass& pass)

@@ -12,8 +12,9 @@ namespace upgrade {
 
 // What a step did in its pass.
 enum class StepOutcome {
-    Acted,    // its actions ran (always, for an unconditional step)
-    InPlace,  // its guard found its effect already there; nothing sent but the guard
+    Acted,    // its actions ran (always, for an unconditional step), or
+              // those that a cut run had left undone
+    InPlace,  // its guards found its effects already there; nothing sent but the guards
 };
 
 // What an upgrade run reports as it goes, between two statements: a window
@@ -50,6 +51,7 @@ public:
 
 private:
     void runAction(const Step& step, const Action& action, const Pass& pass);
+    bool inPlace(const Check& check, const Pass& pass);
 
     Holders& holders_;
     PassObserver& observer_;

@@ -39,6 +39,29 @@ Step loop(int number, Declaration source, Action action)
     return {number, StepKind::Loop, source, nullptr, nullptr, {std::move(action)}};
 }
 
+// The guard of a later action of a step: the action runs unless `effect`
+// finds what it makes.
+Action unless(Check effect, Action action)
+{
+    action.guard = effect;
+    return action;
+}
+
+Check column(HolderName probe, const char* table, const char* column)
+{
+    return {StepKind::ColumnProbe, {probe}, table, column};
+}
+
+Check table(HolderName probe, const char* table)
+{
+    return {StepKind::TableProbe, {probe}, table, nullptr};
+}
+
+Check row(HolderName check, const char* text)
+{
+    return {StepKind::RowCheck, {check, text}, nullptr, nullptr};
+}
+
 // One guarantee row from the first row of korisnik.
 Action seedGuarantee(Declaration korisnik, Declaration insert)
 {
@@ -73,7 +96,8 @@ std::vector<Step> buildStepList()
         }),
         columnProbe(9, twin("ol_u"), "korisnik", "upravitel", {
             exec(shared("alterupravitel"), R"sql(ALTER TABLE korisnik ADD COLUMN `upravitel` varchar(50) CHARACTER SET 'cp1251' NOT NULL DEFAULT '.', ADD COLUMN `upravitell` varchar(50) CHARACTER SET 'cp1251' NOT NULL DEFAULT '.';)sql"),
-            exec(shared("alterol"), R"sql(ALTER TABLE lica ADD COLUMN `potpisnik` int(1) NOT NULL DEFAULT '0';)sql"),
+            unless(column(twin("qryPotpisnik"), "lica", "potpisnik"),
+                exec(shared("alterol"), R"sql(ALTER TABLE lica ADD COLUMN `potpisnik` int(1) NOT NULL DEFAULT '0';)sql")),
         }),
         columnProbe(10, twin("zabeleska_nalozi"), "nalozi", "zabeleska", {
             exec(twin("alternalozi"), R"sql(ALTER TABLE nalozi ADD COLUMN `zabeleska` varchar(100) CHARACTER SET 'cp1251' NULL)sql"),
@@ -119,18 +143,27 @@ std::vector<Step> buildStepList()
         // The guarantees block.
         tableProbe(24, twin("qryGarancii"), "garancii", {
             exec(twin("cmdGarancii"), R"sql(CREATE TABLE `garancii` ( `Id` int(11) NOT NULL auto_increment, `rb` int(11) NULL,  `broj` varchar(30) CHARACTER SET 'cp1251' NULL, `vazido` date NULL, `iznos` int(11) NULL, `procent` int(11) NULL, PRIMARY KEY (`Id`) ) ENGINE=MyISAM CHARACTER SET='cp1251';)sql"),
-            seedGuarantee({twin("qryKorisnik"), R"sql(select * from korisnik)sql"},
-                          {twin("InsertGarancii"), R"sql(select * from garancii)sql"}),
-            exec(twin("AlterSBrojGarancija"), R"sql(ALTER TABLE `sbroj` ADD COLUMN `garancijarb` int(11) NULL;)sql"),
-            exec(twin("UpdateSBrojGarancija"), R"sql(update sbroj set garancijarb=1)sql"),
-            exec(twin("CreateMultiGarancija"), multigarancijaView),
+            unless(row(twin("qryGaranciiRow"), R"sql(SELECT * FROM garancii LIMIT 1)sql"),
+                seedGuarantee({twin("qryKorisnik"), R"sql(select * from korisnik)sql"},
+                              {twin("InsertGarancii"), R"sql(select * from garancii)sql"})),
+            unless(column(twin("qryGarancijaRb"), "sbroj", "garancijarb"),
+                exec(twin("AlterSBrojGarancija"), R"sql(ALTER TABLE `sbroj` ADD COLUMN `garancijarb` int(11) NULL;)sql")),
+            // Any row tied to a guarantee: the update has run (the column is
+            // added with NULL on every row).
+            unless(row(twin("qrySBrojGarancija"), R"sql(SELECT * FROM sbroj WHERE garancijarb IS NOT NULL LIMIT 1)sql"),
+                exec(twin("UpdateSBrojGarancija"), R"sql(update sbroj set garancijarb=1)sql")),
+            unless(table(twin("qryMultiGarancija"), "multigarancija"),
+                exec(twin("CreateMultiGarancija"), multigarancijaView)),
         }),
         // The operations catalogue.
         tableProbe(25, twin("qryOperacii"), "operacii", {
             exec(twin("cmdOperacii"), R"sql(CREATE TABLE `operacii` ( `Id` int(11) NOT NULL auto_increment, `opisEN` varchar(50) NULL, `opisDE` varchar(50) NULL, `em` varchar(3) NULL, PRIMARY KEY (`Id`) ) ENGINE=MyISAM CHARACTER SET='cp1251';)sql"),
-            exec(twin("cmdOperaciiNalozi"), R"sql(CREATE TABLE `operaciinalozi` ( `Id` int(11) NOT NULL auto_increment, `idnm` int(11) NULL, `operacija` varchar(50) NULL, `normativ` decimal(10,2) NULL, `em` varchar(3) NULL, `cena` decimal(10,5) NULL, `proizvoditel` varchar(50) CHARACTER SET 'cp1251' NULL, `iznos` decimal(10,2) NULL, PRIMARY KEY (`Id`) ) ENGINE=MyISAM CHARACTER SET='cp1251';)sql"),
-            exec(twin("cmdNaloziOpis"), R"sql(CREATE TABLE `naloziopis` ( `Id` int(11) NOT NULL auto_increment, `idnm` int(11) NULL, `art` varchar(30) NULL, `style` varchar(20) NULL, `va` varchar(20) NULL, `color` varchar(20) NULL, `decade` varchar(20) NULL, `orderno` varchar(20) NULL, `posno` varchar(20) NULL, PRIMARY KEY (`Id`) ) ENGINE=MyISAM CHARACTER SET='cp1251';)sql"),
-            exec(twin("InsertOperacii"), R"sql(INSERT INTO `operacii` (`opisEN`, `em`) VALUES  ('Sewing','PCS'), ('Ironing','PCS'), ('100 % test','PCS'), ('Print','PCS'), ('Embroidery','PCS'), ('Allowance handling fabric','PCS'), ('Allowance handling accessories','PCS'), ('Wrap in tissue paper','PCS'), ('Tissue paper','PCS'), ('Polybag','PCS'), ('Commission laying  1 x 0.10','PCS'), ('Commission hanging  1 x 0.15','PCS'), ('Carton box size 2  1 x 0.500','PCS'), ('Carton box size 3  1 x 0.633','PCS'), ('Carton box size 4  1 x 0.930','PCS'), ('Price label 57980 D/H','PCS'), ('Accessories','PCS'), ('Roll. Label','PCS'), ('Label TKG 5 x 0.053','PCS'))sql"),
+            unless(table(twin("qryOperaciiNalozi"), "operaciinalozi"),
+                exec(twin("cmdOperaciiNalozi"), R"sql(CREATE TABLE `operaciinalozi` ( `Id` int(11) NOT NULL auto_increment, `idnm` int(11) NULL, `operacija` varchar(50) NULL, `normativ` decimal(10,2) NULL, `em` varchar(3) NULL, `cena` decimal(10,5) NULL, `proizvoditel` varchar(50) CHARACTER SET 'cp1251' NULL, `iznos` decimal(10,2) NULL, PRIMARY KEY (`Id`) ) ENGINE=MyISAM CHARACTER SET='cp1251';)sql")),
+            unless(table(twin("qryNaloziOpis"), "naloziopis"),
+                exec(twin("cmdNaloziOpis"), R"sql(CREATE TABLE `naloziopis` ( `Id` int(11) NOT NULL auto_increment, `idnm` int(11) NULL, `art` varchar(30) NULL, `style` varchar(20) NULL, `va` varchar(20) NULL, `color` varchar(20) NULL, `decade` varchar(20) NULL, `orderno` varchar(20) NULL, `posno` varchar(20) NULL, PRIMARY KEY (`Id`) ) ENGINE=MyISAM CHARACTER SET='cp1251';)sql")),
+            unless(row(twin("qryOperaciiRow"), R"sql(SELECT * FROM operacii LIMIT 1)sql"),
+                exec(twin("InsertOperacii"), R"sql(INSERT INTO `operacii` (`opisEN`, `em`) VALUES  ('Sewing','PCS'), ('Ironing','PCS'), ('100 % test','PCS'), ('Print','PCS'), ('Embroidery','PCS'), ('Allowance handling fabric','PCS'), ('Allowance handling accessories','PCS'), ('Wrap in tissue paper','PCS'), ('Tissue paper','PCS'), ('Polybag','PCS'), ('Commission laying  1 x 0.10','PCS'), ('Commission hanging  1 x 0.15','PCS'), ('Carton box size 2  1 x 0.500','PCS'), ('Carton box size 3  1 x 0.633','PCS'), ('Carton box size 4  1 x 0.930','PCS'), ('Price label 57980 D/H','PCS'), ('Accessories','PCS'), ('Roll. Label','PCS'), ('Label TKG 5 x 0.053','PCS'))sql")),
         }),
         unconditional(26, shared("cmdKorisnik"),
             R"sql(ALTER TABLE `korisnik` CHANGE COLUMN `brgar` `brgar` varchar(30) CHARACTER SET 'cp1251' NOT NULL, CHANGE COLUMN `odobrenie` `odobrenie` varchar(30) CHARACTER SET 'cp1251' NOT NULL;)sql"),
@@ -166,16 +199,20 @@ std::vector<Step> buildStepList()
         }),
         tableProbe(46, twin("qryProizvodi"), "proizvodi", {
             exec(twin("CreateProizvodi"), R"sql(CREATE TABLE proizvodi ( `Id` int(11) NOT NULL auto_increment, `opis` varchar(100) CHARACTER SET 'cp1251' NULL,  `model` varchar(30), PRIMARY KEY (`Id`) ) ENGINE=MyISAM CHARACTER SET='cp1251';)sql"),
-            exec(twin("CreateProizvodiNorma"), R"sql(CREATE TABLE proizvodinorma ( `Id` int(11) NOT NULL auto_increment, `IDProizvod` int(11) NOT NULL DEFAULT '0', `sifraartikal` varchar(50) NULL, `opis` varchar(100), `normativ` double NULL, PRIMARY KEY (`Id`) ) ENGINE=MyISAM CHARACTER SET='cp1251';)sql"),
-            exec(twin("CreateSaldo"), saldoView),
+            unless(table(twin("qryProizvodiNorma"), "proizvodinorma"),
+                exec(twin("CreateProizvodiNorma"), R"sql(CREATE TABLE proizvodinorma ( `Id` int(11) NOT NULL auto_increment, `IDProizvod` int(11) NOT NULL DEFAULT '0', `sifraartikal` varchar(50) NULL, `opis` varchar(100), `normativ` double NULL, PRIMARY KEY (`Id`) ) ENGINE=MyISAM CHARACTER SET='cp1251';)sql")),
+            unless(table(twin("qrySaldo"), "saldo"),
+                exec(twin("CreateSaldo"), saldoView)),
         }),
         columnProbe(47, twin("qryCertIzjava"), "pecatenje", "certifikatizjava", {
             exec(twin("AlterCertIzjava"), R"sql(ALTER TABLE `pecatenje` ADD COLUMN `certifikatizjava` varchar(50) CHARACTER SET 'cp1251' NULL DEFAULT 'И З Ј А В У В А М';)sql"),
         }),
         columnProbe(48, twin("qryOper"), "operacii", "rb", {
             exec(twin("AlterOper"), R"sql(ALTER TABLE `operacii` ADD COLUMN `rb` int(11) NULL DEFAULT '0' AFTER `Id`)sql"),
-            exec(twin("AlterOperNalozi"), R"sql(ALTER TABLE `operaciinalozi` ADD COLUMN `rb` int(11) NULL)sql"),
-            exec(twin("AlterProizvoditeliLica"), R"sql(ALTER TABLE `proizvoditeli` ADD COLUMN `magacin_primil` varchar(50) CHARACTER SET 'cp1251' NULL, ADD COLUMN `krojnica` varchar(50) CHARACTER SET 'cp1251' NULL, ADD COLUMN `sivalna` varchar(50) CHARACTER SET 'cp1251' NULL, ADD COLUMN `zavrsno` varchar(50) CHARACTER SET 'cp1251' NULL, ADD COLUMN `magacin_izdal` varchar(50) CHARACTER SET 'cp1251' NULL)sql"),
+            unless(column(twin("qryOperNaloziRb"), "operaciinalozi", "rb"),
+                exec(twin("AlterOperNalozi"), R"sql(ALTER TABLE `operaciinalozi` ADD COLUMN `rb` int(11) NULL)sql")),
+            unless(column(twin("qryProizvoditeliLica"), "proizvoditeli", "magacin_primil"),
+                exec(twin("AlterProizvoditeliLica"), R"sql(ALTER TABLE `proizvoditeli` ADD COLUMN `magacin_primil` varchar(50) CHARACTER SET 'cp1251' NULL, ADD COLUMN `krojnica` varchar(50) CHARACTER SET 'cp1251' NULL, ADD COLUMN `sivalna` varchar(50) CHARACTER SET 'cp1251' NULL, ADD COLUMN `zavrsno` varchar(50) CHARACTER SET 'cp1251' NULL, ADD COLUMN `magacin_izdal` varchar(50) CHARACTER SET 'cp1251' NULL)sql")),
         }),
     };
 }
@@ -194,9 +231,17 @@ const std::vector<Step>& stepList()
 {
     static const std::vector<Step> steps = [] {
         std::vector<Step> list = buildStepList();
-        for (std::size_t i = 0; i < list.size(); ++i)
-            if (list[i].number != static_cast<int>(i) + 1)
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const Step& s = list[i];
+            if (s.number != static_cast<int>(i) + 1)
                 throw db::ProgrammingError(QStringLiteral("the step list is out of order"));
+            // The step's own guard stands for its first action; every later
+            // action of a guarded step needs one of its own.
+            const bool guarded = s.kind != StepKind::Unconditional && s.kind != StepKind::Loop;
+            for (std::size_t a = 0; a < s.actions.size(); ++a)
+                if (s.actions[a].guard.exists() != (guarded && a > 0))
+                    throw db::ProgrammingError(QStringLiteral("step %1: action %2 is guarded wrongly").arg(s.number).arg(a + 1));
+        }
         return list;
     }();
     return steps;
@@ -226,20 +271,34 @@ QString holderName(const HolderName& holder, const Pass& pass)
     return holder.twin ? name + pass.suffix : name;
 }
 
-QString guardText(const Step& step, const Pass& pass)
+namespace {
+
+QString checkText(StepKind kind, const Declaration& holder, const char* table, const char* column, const Pass& pass)
 {
-    switch (step.kind) {
+    switch (kind) {
     case StepKind::Unconditional:
         return {};
     case StepKind::ColumnProbe:
-        return db::columnProbe(pass.schema, QString::fromLatin1(step.table), QString::fromLatin1(step.column));
+        return db::columnProbe(pass.schema, QString::fromLatin1(table), QString::fromLatin1(column));
     case StepKind::TableProbe:
-        return db::tableProbe(pass.schema, QString::fromLatin1(step.table));
+        return db::tableProbe(pass.schema, QString::fromLatin1(table));
     case StepKind::RowCheck:
     case StepKind::Loop:
-        return QString::fromUtf8(step.guard.text);
+        return QString::fromUtf8(holder.text);
     }
     return {};
+}
+
+} // namespace
+
+QString guardText(const Step& step, const Pass& pass)
+{
+    return checkText(step.kind, step.guard, step.table, step.column, pass);
+}
+
+QString guardText(const Check& check, const Pass& pass)
+{
+    return checkText(check.kind, check.holder, check.table, check.column, pass);
 }
 
 } // namespace upgrade

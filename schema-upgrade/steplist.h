@@ -42,10 +42,27 @@ enum class ActionKind {
     NormaliseFirmNames, // qFirmi and AlterS over the rows of qStranski
 };
 
+// A query that finds the effect of an action in place: a column or table
+// probe (its text built for the pass's schema from table and column) or a
+// row check (the holder with its text). Present when it yields a row.
+struct Check {
+    StepKind kind = StepKind::Unconditional; // ColumnProbe, TableProbe or RowCheck; Unconditional: no check
+    Declaration holder;
+    const char* table = nullptr;
+    const char* column = nullptr;
+
+    bool exists() const { return kind != StepKind::Unconditional; }
+};
+
 struct Action {
     ActionKind kind = ActionKind::Execute;
     Declaration first;  // Execute: the command; SeedGuarantee: the korisnik query; NormaliseFirmNames: qFirmi
     Declaration second; // SeedGuarantee: InsertGarancii; NormaliseFirmNames: AlterS
+    // Every action after the first of a guarded step has one. It is read
+    // only when the step's own guard finds the first action's effect in
+    // place (a run cut inside the step); the action then runs only when
+    // its own effect is missing.
+    Check guard;
 };
 
 struct Step {
@@ -75,5 +92,7 @@ const Pass& secondPass(); // baza1, steps 1 to 46, then 48, then 47
 QString holderName(const HolderName& holder, const Pass& pass);
 // The text of the guard as the pass sends it; empty for an unconditional step.
 QString guardText(const Step& step, const Pass& pass);
+// The same for the guard of an action; empty when it has none.
+QString guardText(const Check& check, const Pass& pass);
 
 } // namespace upgrade

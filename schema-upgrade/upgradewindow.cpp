@@ -1,6 +1,7 @@
 #include "schema-upgrade/upgradewindow.h"
 
 #include "dbaccess/errorreporter.h"
+#include "dbaccess/maintenancelock.h"
 #include "dbaccess/probes.h"
 #include "dbaccess/settings.h"
 #include "desktop/closeguard.h"
@@ -14,6 +15,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+
+#include <optional>
 
 namespace upgrade {
 namespace {
@@ -174,7 +177,7 @@ bool UpgradeWindow::isRunning() const
 
 int UpgradeWindow::exitCode() const
 {
-    if (runFailed_)
+    if (runFailed_ || (startRefused_ && !runCompleted_))
         return 1;
     if (!swap_.failed())
         return 0;
@@ -186,9 +189,12 @@ void UpgradeWindow::startUpgrade()
     if (closeGuard_->running() || !continueButton_->isEnabled())
         return;
     closeGuard_->setRunning(true);
+    startRefused_ = false;
     const bool completed = db::ErrorReporter::instance().guard([this] { runUpgrade(); });
     closeGuard_->setRunning(false);
     runCompleted_ = completed;
+    if (startRefused_)
+        return;
     // Errors other than the database's do not pass the observer.
     if (!completed && !runFailed_) {
         const QStringList& reported = db::ErrorReporter::instance().reported();
@@ -234,6 +240,17 @@ void UpgradeWindow::failed(const db::Error& error)
 
 void UpgradeWindow::runUpgrade()
 {
+    // One maintenance run at a time on the server: the lock is taken before
+    // anything else and released after the stamp. A refusal has changed
+    // nothing; once its message is read, another click may start the run.
+    std::optional<db::MaintenanceLock> lock;
+    try {
+        lock.emplace(components_->connection1);
+    } catch (const db::MaintenanceLock::Refused&) {
+        startRefused_ = true;
+        throw;
+    }
+
     // 1. Neither is enabled again.
     continueButton_->setEnabled(false);
     promptLabel_->setEnabled(false);
@@ -242,6 +259,7 @@ void UpgradeWindow::runUpgrade()
     Observers observers(otherObservers_ + QList<PassObserver*>{this});
     UpgradeRun run(components_->resources(), versionLabel_->text(), observers);
     run.run();
+    lock->release();
     repaint_.now();
 }
 

@@ -51,12 +51,15 @@ public:
     bool runFailed() const { return runFailed_; }
     // The run went through to the version stamp.
     bool runCompleted() const { return runCompleted_; }
+    // The last click found another maintenance program running on the
+    // server; the window waits for another click.
+    bool startRefused() const { return startRefused_; }
     // The staged executable was there but could not be put in place.
     bool executableNotReplaced() const { return swap_.failed(); }
 
     // What the program reports when this window has closed: 0 the run
-    // completed; 1 it failed, or it never ran and the executable could not
-    // be replaced; 3 the databases were upgraded but the staged executable
+    // completed; 1 it failed, its last start was refused, or it never ran
+    // and the executable could not be replaced; 3 the databases were upgraded but the staged executable
     // could not be put in place. A window closed before any run gives 0.
     int exitCode() const;
     static constexpr int kExecutableNotReplaced = 3;
@@ -104,6 +107,7 @@ private:
     bool shownOnce_ = false;
     bool runFailed_ = false;
     bool runCompleted_ = false;
+    bool startRefused_ = false;
     QList<PassObserver*> otherObservers_;
     desktop::RunRepaint repaint_;
 };

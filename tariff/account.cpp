@@ -34,8 +34,9 @@ void RunAccount::passFinished(const QString& database, PassOutcome outcome)
         return;
     }
     anyUpdated_ = true;
-    QString line = QStringLiteral("%1: %2 codes inserted, %3 marked, %4 superseded")
-                       .arg(database)
+    const QString resumed = outcome == PassOutcome::Resumed ? QStringLiteral("interrupted update finished, ") : QString();
+    QString line = QStringLiteral("%1: %2%3 codes inserted, %4 marked, %5 superseded")
+                       .arg(database, resumed)
                        .arg(current_.inserted)
                        .arg(current_.marked)
                        .arg(current_.superseded);

@@ -34,6 +34,7 @@ struct WalkStep {
 enum class PassOutcome {
     Updated,         // the pass ran
     AlreadyUpdated,  // the marker column was there: nothing sent but the probes
+    Resumed,         // a pass cut earlier ran again to its end
 };
 
 // What a tariff run reports as it goes, between two statements. A window
@@ -45,7 +46,8 @@ public:
 
     // The run found `databases` company databases: 1 (baza) or 2 (baza and baza1).
     virtual void databasesFound(int databases) { Q_UNUSED(databases) }
-    // A pass begins to update `database`: its marker column is missing.
+    // A pass begins to update `database`: its marker column is missing, or
+    // its pass was cut and runs again.
     virtual void passStarted(const QString& database) { Q_UNUSED(database) }
     // `database` lacks the column the program requires before it changes
     // anything: the run stops with `reason`, and nothing in it is changed.

@@ -34,6 +34,7 @@ enum class Field {
 // A table of built-in rows that a pass loads into the current database and
 // drops again at its end.
 struct ScratchTable {
+    QString name;    // of the table
     QString create;  // creates it (MyISAM, cp1251, no key)
     QString insert;  // one multi-row INSERT with every built-in row
     QString select;  // all rows, in the order of its first column
@@ -71,7 +72,8 @@ struct Program {
     bool connectsWithWindow;    // session opens when the window is created,
                                 // rather than at the first statement of the run
 
-    QString markerColumn;       // in tarifi: the database was updated (or its pass began)
+    QString markerColumn;       // in tarifi: the database was updated, or its pass began
+                                // (then one of its scratch tables is still there)
     std::optional<RequiredColumn> requiredColumn;
 
     ScratchTable pairs;         // the correspondence rows

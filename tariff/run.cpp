@@ -3,6 +3,9 @@
 #include "tariff/tarifi.h"
 
 #include "dbaccess/error.h"
+#include "dbaccess/maintenancelock.h"
+
+#include <optional>
 
 namespace tariff {
 namespace {
@@ -15,12 +18,12 @@ const QString kSecond = QStringLiteral("baza1");
 Run::Run(const Program& program, RunObserver& observer, db::Executor& executor)
     : Run(program, observer, [&program, &executor](Statements& s) {
         return std::make_unique<Tarifi>(program, s, executor);
-    })
+    }, Mode::Run)
 {
 }
 
-Run::Run(const Program& program, RunObserver& observer, MakeTarifi makeTarifi)
-    : program_(program), observer_(observer), makeTarifi_(std::move(makeTarifi))
+Run::Run(const Program& program, RunObserver& observer, MakeTarifi makeTarifi, Mode mode)
+    : program_(program), observer_(observer), makeTarifi_(std::move(makeTarifi)), mode_(mode)
 {
 }
 
@@ -28,7 +31,7 @@ std::unique_ptr<Run> Run::plan(const Program& program, RunObserver& observer)
 {
     return std::unique_ptr<Run>(new Run(program, observer, [&program](Statements& s) {
         return std::make_unique<PlannedTarifi>(program, s);
-    }));
+    }, Mode::Plan));
 }
 
 Run::~Run() = default;
@@ -51,10 +54,16 @@ Tarifi& Run::tarifi()
 }
 
 template <class Work>
-void Run::reportingFailure(Work&& work)
+void Run::asMaintenanceRun(Work&& work)
 {
     try {
+        // A plan changes nothing and takes no lock.
+        std::optional<db::MaintenanceLock> lock;
+        if (mode_ == Mode::Run)
+            lock.emplace(st().connection);
         work();
+        if (lock)
+            lock->release();
     } catch (const db::Error& error) {
         observer_.failed(error);
         throw;
@@ -68,17 +77,17 @@ void Run::connect()
 
 void Run::mainPass()
 {
-    reportingFailure([this] { runMainPass(); });
+    asMaintenanceRun([this] { runMainPass(); });
 }
 
 void Run::secondPass()
 {
-    reportingFailure([this] { runSecondPass(); });
+    asMaintenanceRun([this] { runSecondPass(); });
 }
 
 void Run::supersedeMarking()
 {
-    reportingFailure([this] { supersedeWalk(); });
+    asMaintenanceRun([this] { supersedeWalk(); });
 }
 
 void Run::runMainPass()
@@ -92,10 +101,15 @@ void Run::runMainPass()
     if (!s.markerProbeMain.present()) {
         updateDatabase(s.requiredColumn ? &s.requiredColumn->main : nullptr, kMain);
         observer_.passFinished(kMain, PassOutcome::Updated);
+    } else if (passWasCut(s.scratchProbeMain, s.rates ? &s.rates->scratchProbeMain : nullptr)) {
+        resumeDatabase(kMain);
+        observer_.passFinished(kMain, PassOutcome::Resumed);
     } else {
         observer_.passFinished(kMain, PassOutcome::AlreadyUpdated);
     }
-    // Also when baza was updated before: removes what a failed pass left.
+    // Also when baza was updated before: removes what a pass that failed
+    // before adding the marker column left. Only after the probe above,
+    // which reads a leftover table as a cut pass.
     dropScratchTables();
 
     if (databases_ != 2) {
@@ -103,22 +117,42 @@ void Run::runMainPass()
         return;
     }
     s.markerProbeSecond.reopen();
-    if (s.markerProbeSecond.present()) {
-        observer_.passFinished(kSecond, PassOutcome::AlreadyUpdated);
-        observer_.finished();
+    if (!s.markerProbeSecond.present()) {
+        runSecondPass();
         return;
     }
-    runSecondPass();
+    if (passWasCut(s.scratchProbeSecond, s.rates ? &s.rates->scratchProbeSecond : nullptr)) {
+        runSecondPass(Marker::AlreadyThere);
+        return;
+    }
+    observer_.passFinished(kSecond, PassOutcome::AlreadyUpdated);
+    observer_.finished();
 }
 
-void Run::runSecondPass()
+void Run::runSecondPass(Marker marker)
 {
     Statements& s = st();
     s.connection.switchDatabase(kSecond);
-    updateDatabase(s.requiredColumn ? &s.requiredColumn->second : nullptr, kSecond);
+    if (marker == Marker::Add)
+        updateDatabase(s.requiredColumn ? &s.requiredColumn->second : nullptr, kSecond);
+    else
+        resumeDatabase(kSecond);
     dropScratchTables();
-    observer_.passFinished(kSecond, PassOutcome::Updated);
+    observer_.passFinished(kSecond, marker == Marker::Add ? PassOutcome::Updated : PassOutcome::Resumed);
     observer_.finished();
+}
+
+// In a database with the marker column: is a scratch table of the pass
+// still there? The probes name the database, whatever the current one is.
+bool Run::passWasCut(db::Query& pairsProbe, db::Query* ratesProbe)
+{
+    pairsProbe.reopen();
+    if (pairsProbe.present())
+        return true;
+    if (!ratesProbe)
+        return false;
+    ratesProbe->reopen();
+    return ratesProbe->present();
 }
 
 void Run::updateDatabase(db::Query* requiredColumnProbe, const QString& database)
@@ -126,10 +160,30 @@ void Run::updateDatabase(db::Query* requiredColumnProbe, const QString& database
     observer_.passStarted(database);
     if (requiredColumnProbe)
         requireColumn(requiredColumnProbe, database);
+    runPass(Marker::Add);
+}
+
+// The pass again, from its leading drop, over a database whose pass was
+// cut: the walk inserts only the codes still missing, and the markings and
+// rates only set values, so the result is that of an uninterrupted pass.
+void Run::resumeDatabase(const QString& database)
+{
+    observer_.passStarted(database);
+    runPass(Marker::AlreadyThere);
+}
+
+void Run::runPass(Marker marker)
+{
     const DataRows pairs = tarifi().loadPairs();
+    // A cut pass may have left the rate-change table as well, which the
+    // rate pass creates anew.
+    if (marker == Marker::AlreadyThere && program_.rateChanges)
+        tarifi().dropRates();
     observer_.maximumKnown(pairs.size());
-    // From here on every start skips this database, finished or not.
-    tarifi().addMarker();
+    // From here on every start finds the marker column; until the scratch
+    // tables are dropped at the end, it also finds the pass unfinished.
+    if (marker == Marker::Add)
+        tarifi().addMarker();
     codeWalk(pairs);
     if (program_.rateChanges)
         rateWalk();

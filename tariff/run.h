@@ -16,9 +16,14 @@ class Tarifi;
 
 // The tariff update run: carries a program's correspondence rows into
 // tarifi of baza and, where it exists, of baza1, one statement at a time.
-// A database whose tarifi already has the marker column is left alone.
+// A database whose tarifi already has the marker column is left alone,
+// unless one of the pass's scratch tables is still there: a pass that
+// completes drops them, so that pass was cut, and it runs again (without
+// adding the marker column), which gives what an uninterrupted pass gives.
 // The first failing statement ends the run with a db::Error; nothing is
-// undone, and the next start decides from the marker column what is left.
+// undone, and the next start decides from the marker column and the
+// scratch tables what is left. Each entry point of a run (not of a plan)
+// holds the server's maintenance lock (db::MaintenanceLock) while it works.
 // The run reports its progress to an observer and sends every change
 // through an executor.
 class Run {
@@ -47,16 +52,22 @@ public:
 
 private:
     using MakeTarifi = std::function<std::unique_ptr<Tarifi>(Statements&)>;
-    Run(const Program& program, RunObserver& observer, MakeTarifi makeTarifi);
+    enum class Mode { Run, Plan };
+    Run(const Program& program, RunObserver& observer, MakeTarifi makeTarifi, Mode mode);
+
+    enum class Marker { Add, AlreadyThere };
 
     template <class Work>
-    void reportingFailure(Work&& work);
+    void asMaintenanceRun(Work&& work);
     Statements& st();
     Tarifi& tarifi();
     void runMainPass();
-    void runSecondPass();
+    void runSecondPass(Marker marker = Marker::Add);
+    bool passWasCut(db::Query& pairsProbe, db::Query* ratesProbe);
     void requireColumn(db::Query* probe, const QString& database);
     void updateDatabase(db::Query* requiredColumnProbe, const QString& database);
+    void resumeDatabase(const QString& database);
+    void runPass(Marker marker);
     void codeWalk(const DataRows& pairs);
     void rateWalk();
     void supersedeWalk();
@@ -65,6 +76,7 @@ private:
     const Program& program_;
     RunObserver& observer_;
     MakeTarifi makeTarifi_;
+    Mode mode_;
     std::unique_ptr<Statements> statements_;
     std::unique_ptr<Tarifi> tarifi_;
     int databases_ = 0;

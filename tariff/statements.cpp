@@ -18,6 +18,8 @@ Statements::Statements(const Program& p)
     , secondDatabaseProbe(connection, QStringLiteral("qBaza1"), db::schemaProbe(kSecond))
     , markerProbeMain(connection, QStringLiteral("s1"), db::columnProbe(kMain, kTarifi, p.markerColumn))
     , markerProbeSecond(connection, QStringLiteral("s2"), db::columnProbe(kSecond, kTarifi, p.markerColumn))
+    , scratchProbeMain(connection, QStringLiteral("scratch1"), db::tableProbe(kMain, p.pairs.name))
+    , scratchProbeSecond(connection, QStringLiteral("scratch2"), db::tableProbe(kSecond, p.pairs.name))
     , createPairs(connection, QStringLiteral("CreateTarifi"), p.pairs.create)
     , fillPairs(connection, QStringLiteral("InsertTarifi"), p.pairs.insert)
     , pairs(connection, QStringLiteral("q1"), p.pairs.select)
@@ -47,6 +49,8 @@ Statements::RateStatements::RateStatements(db::Connection& connection, const Rat
     , rates(connection, QStringLiteral("q4"), texts.table.select)
     , setRate(connection, QStringLiteral("c5"), texts.update)
     , dropRates(connection, QStringLiteral("drop1"), texts.table.drop)
+    , scratchProbeMain(connection, QStringLiteral("scratchRates1"), db::tableProbe(kMain, texts.table.name))
+    , scratchProbeSecond(connection, QStringLiteral("scratchRates2"), db::tableProbe(kSecond, texts.table.name))
 {
 }
 

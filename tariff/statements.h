@@ -24,6 +24,8 @@ public:
     db::Query secondDatabaseProbe;   // "qBaza1": the schema baza1
     db::Query markerProbeMain;       // "s1": the marker column in baza
     db::Query markerProbeSecond;     // "s2": the marker column in baza1
+    db::Query scratchProbeMain;      // "scratch1": the correspondence table in baza
+    db::Query scratchProbeSecond;    // "scratch2": the same in baza1
     db::Command createPairs;         // "CreateTarifi"
     db::Command fillPairs;           // "InsertTarifi"
     db::Query pairs;                 // "q1": the correspondence rows in old-code order
@@ -51,6 +53,8 @@ public:
         db::Query rates;          // "q4": the rate changes in code order
         db::Command setRate;      // "c5"
         db::Command dropRates;    // "drop1"
+        db::Query scratchProbeMain;   // "scratchRates1": the rate-change table in baza
+        db::Query scratchProbeSecond; // "scratchRates2": the same in baza1
     };
     std::unique_ptr<RateStatements> rates;
 };

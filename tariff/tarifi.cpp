@@ -70,6 +70,11 @@ void Tarifi::addMarker()
 void Tarifi::dropScratchTables()
 {
     executor_.execute(s_.dropPairs);
+    dropRates();
+}
+
+void Tarifi::dropRates()
+{
     if (s_.rates)
         executor_.execute(s_.rates->dropRates);
 }

@@ -36,6 +36,8 @@ public:
     virtual DataRows loadRates();
     virtual void addMarker();
     virtual void dropScratchTables();
+    // The rate changes' scratch table alone, which a cut pass may have left.
+    virtual void dropRates();
 
     // Whether tarifi holds rows of the code.
     virtual bool hasCode(const db::Value& code);
@@ -75,6 +77,7 @@ public:
     DataRows loadRates() override;
     void addMarker() override {}
     void dropScratchTables() override {}
+    void dropRates() override {}
 
     bool hasCode(const db::Value& code) override;
     bool hasOldCode(const db::Value& code) override;

@@ -19,6 +19,7 @@ const tariff::Program& program()
         .requiredColumn = std::nullopt,
 
         .pairs = {
+            .name = QStringLiteral("tarifa2022"),
             .create = QStringLiteral("CREATE TABLE `tarifa2022` ( `ct21` varchar(10) NULL, `ct22` varchar(10) NULL ) ENGINE=MyISAM CHARACTER SET='cp1251'"),
             .insert = tariff::valuesStatement(QStringLiteral("INSERT INTO `tarifa2022` VALUES"),
                                               tariff::data::tarifa2022, {Field::Code, Field::Code}),

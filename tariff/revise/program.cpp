@@ -28,6 +28,7 @@ const tariff::Program& program()
         },
 
         .pairs = {
+            .name = QStringLiteral("tarifa2022_1"),
             .create = QStringLiteral("CREATE TABLE `tarifa2022_1` ( `ct22_1` varchar(10) NULL, `ct22_2` varchar(10) NULL, `cs` float ) ENGINE=MyISAM CHARACTER SET='cp1251'"),
             .insert = tariff::valuesStatement(QStringLiteral("INSERT INTO `tarifa2022_1` VALUES"),
                                               tariff::data::tarifa2022_1, {Field::Code, Field::Code, Field::Number}),
@@ -50,6 +51,7 @@ const tariff::Program& program()
 
         .rateChanges = tariff::RateChanges{
             .table = {
+                .name = QStringLiteral("tarifa2022_2"),
                 .create = QStringLiteral("CREATE TABLE `tarifa2022_2` ( `ct` varchar(10) NULL, `cs` float ) ENGINE=MyISAM CHARACTER SET='cp1251'"),
                 .insert = tariff::valuesStatement(QStringLiteral("INSERT INTO `tarifa2022_2` VALUES"),
                                                   tariff::data::tarifa2022_2, {Field::Code, Field::Number}),

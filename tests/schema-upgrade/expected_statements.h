@@ -10,6 +10,12 @@
 
 namespace expected {
 
+// The server's maintenance lock, taken before the first statement of a run
+// and released after its last one.
+inline const QString takeLock = QStringLiteral(
+    "SELECT GET_LOCK('tarnel_maintenance', 0) AS taken, IS_USED_LOCK('tarnel_maintenance') AS holder");
+inline const QString releaseLock = QStringLiteral("SELECT RELEASE_LOCK('tarnel_maintenance')");
+
 struct Action {
     QString main;   // holder of the main pass ("" for a statement the data layer generates)
     QString second; // holder of the second pass
@@ -17,11 +23,21 @@ struct Action {
     bool loop = false; // sent per stored firm name, not once per step
 };
 
+// The guard of a later action of a step with several actions.
+struct LaterGuard {
+    QString main, second;
+    QString text; // a probe names baza, like the steps' probes
+    bool probe;
+};
+
 struct Step {
     int number;
     QString kind; // "unconditional", "probe", "row check", "loop"
     QString guardMain, guardSecond, guardText;
     QList<Action> actions;
+    // Sent in this order, each before its action, when the step's own guard
+    // finds its first action in place.
+    QList<LaterGuard> laterGuards;
 };
 
 inline const QString multigarancija = QStringLiteral(
@@ -140,7 +156,40 @@ struct Row {
     Guard guard;
     QList<Action> actions;
 };
+inline LaterGuard later(const char* main, const char* second, const char* text)
+{
+    const QString t = QString::fromUtf8(text);
+    return {QString::fromUtf8(main), QString::fromUtf8(second), t,
+            t.startsWith(QLatin1String("SELECT * FROM information_schema"))};
+}
 } // namespace detail
+
+// The guards of the actions after the first one of each step that has several.
+inline QList<LaterGuard> laterGuards(int step)
+{
+    using detail::later;
+    switch (step) {
+    case 9:
+        return {later("qryPotpisnik", "qryPotpisnik1", R"sql(SELECT * FROM information_schema.columns WHERE table_schema='baza' AND table_name='lica' AND column_name='potpisnik')sql")};
+    case 24:
+        return {later("qryGaranciiRow", "qryGaranciiRow1", R"sql(SELECT * FROM garancii LIMIT 1)sql"),
+                later("qryGarancijaRb", "qryGarancijaRb1", R"sql(SELECT * FROM information_schema.columns WHERE table_schema='baza' AND table_name='sbroj' AND column_name='garancijarb')sql"),
+                later("qrySBrojGarancija", "qrySBrojGarancija1", R"sql(SELECT * FROM sbroj WHERE garancijarb IS NOT NULL LIMIT 1)sql"),
+                later("qryMultiGarancija", "qryMultiGarancija1", R"sql(SELECT * FROM information_schema.columns WHERE table_schema='baza' AND table_name='multigarancija')sql")};
+    case 25:
+        return {later("qryOperaciiNalozi", "qryOperaciiNalozi1", R"sql(SELECT * FROM information_schema.columns WHERE table_schema='baza' AND table_name='operaciinalozi')sql"),
+                later("qryNaloziOpis", "qryNaloziOpis1", R"sql(SELECT * FROM information_schema.columns WHERE table_schema='baza' AND table_name='naloziopis')sql"),
+                later("qryOperaciiRow", "qryOperaciiRow1", R"sql(SELECT * FROM operacii LIMIT 1)sql")};
+    case 46:
+        return {later("qryProizvodiNorma", "qryProizvodiNorma1", R"sql(SELECT * FROM information_schema.columns WHERE table_schema='baza' AND table_name='proizvodinorma')sql"),
+                later("qrySaldo", "qrySaldo1", R"sql(SELECT * FROM information_schema.columns WHERE table_schema='baza' AND table_name='saldo')sql")};
+    case 48:
+        return {later("qryOperNaloziRb", "qryOperNaloziRb1", R"sql(SELECT * FROM information_schema.columns WHERE table_schema='baza' AND table_name='operaciinalozi' AND column_name='rb')sql"),
+                later("qryProizvoditeliLica", "qryProizvoditeliLica1", R"sql(SELECT * FROM information_schema.columns WHERE table_schema='baza' AND table_name='proizvoditeli' AND column_name='magacin_primil')sql")};
+    default:
+        return {};
+    }
+}
 
 inline QList<Step> steps()
 {
@@ -216,7 +265,7 @@ inline QList<Step> steps()
     };
     QList<Step> out;
     for (const Row& r : rows)
-        out.append({r.number, r.guard.kind, r.guard.main, r.guard.second, r.guard.text, r.actions});
+        out.append({r.number, r.guard.kind, r.guard.main, r.guard.second, r.guard.text, r.actions, laterGuards(r.number)});
     return out;
 }
 

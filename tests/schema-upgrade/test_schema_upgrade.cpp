@@ -56,6 +56,14 @@ struct Run {
     QStringList sent;
     QStringList errors;
     bool closed() const { return !window->isVisible(); }
+    // The last statement of the run's work: every run that took the
+    // maintenance lock ends by releasing it, completed or failed.
+    QString lastOfTheWork() const
+    {
+        if (sent.size() < 2 || sent.last() != main1 + QLatin1Char('|') + expected::releaseLock)
+            return QStringLiteral("(the lock was not released at the end: %1)").arg(sent.join(QLatin1Char('\n')).right(300));
+        return sent.at(sent.size() - 2);
+    }
 };
 
 Run clickContinue()
@@ -134,25 +142,33 @@ bool isLoopStatement(const QString& entry)
 // The statements a run sends, from the independent copy of the statements: the
 // main pass (with the version query opened after step 1), the schema probe
 // for baza1, the second pass (steps 1 to 46, 48, 47) when `withBaza1`, then
-// the stamp. `acts` tells whether a guarded step finds its guard absent.
-// Entries starting with "~" are regular expressions. The per-name
+// the stamp; the window's run takes the maintenance lock before all this
+// and releases it after. `acts` tells whether a guarded step finds its guard
+// absent. Entries starting with "~" are regular expressions. The per-name
 // statements of the loop (step 18) are left out.
 QStringList expectedStatements(bool withBaza1, const std::function<bool(int step, bool second)>& acts,
-                               bool stampChangesTheRow = true)
+                               bool stampChangesTheRow = true, bool fromTheWindow = true)
 {
     const QList<expected::Step> steps = expected::steps();
     QStringList out;
+    if (fromTheWindow)
+        out << main1 + QLatin1Char('|') + expected::takeLock;
+    const auto inPass = [](QString text, bool probe, bool second) {
+        if (second && probe)
+            text.replace(QStringLiteral("table_schema='baza'"), QStringLiteral("table_schema='baza1'"));
+        return main1 + QLatin1Char('|') + text;
+    };
     auto runStep = [&](const expected::Step& s, bool second) {
-        if (s.kind != QLatin1String("unconditional")) {
-            QString guard = s.guardText;
-            if (second && s.kind == QLatin1String("probe"))
-                guard.replace(QStringLiteral("table_schema='baza'"), QStringLiteral("table_schema='baza1'"));
-            out << main1 + QLatin1Char('|') + guard;
-        }
+        if (s.kind != QLatin1String("unconditional"))
+            out << inPass(s.guardText, s.kind == QLatin1String("probe"), second);
         const bool acting = s.kind == QLatin1String("unconditional") || s.kind == QLatin1String("loop")
             || acts(s.number, second);
-        if (!acting)
+        if (!acting) {
+            // Every later action of the step finds its effect in place too.
+            for (const expected::LaterGuard& g : s.laterGuards)
+                out << inPass(g.text, g.probe, second);
             return;
+        }
         for (const expected::Action& a : s.actions) {
             if (a.loop)
                 continue;
@@ -181,6 +197,8 @@ QStringList expectedStatements(bool withBaza1, const std::function<bool(int step
     if (stampChangesTheRow)
         out << QStringLiteral("~^") + QRegularExpression::escape(main2 + QLatin1Char('|'))
                 + QStringLiteral("(UPDATE|INSERT INTO) `ver` ");
+    if (fromTheWindow)
+        out << main1 + QLatin1Char('|') + expected::releaseLock;
     return out;
 }
 
@@ -365,6 +383,13 @@ private slots:
                 check(a.main, a.text);
                 check(a.second, a.text);
             }
+            for (const expected::LaterGuard& g : s.laterGuards) {
+                check(g.main, g.text);
+                QString second = g.text;
+                if (g.probe)
+                    second.replace(QStringLiteral("table_schema='baza'"), QStringLiteral("table_schema='baza1'"));
+                check(g.second, second);
+            }
         }
         // No holder beyond those the upgrade names.
         const QStringList names = w.holders().names();
@@ -399,7 +424,7 @@ private slots:
         QCOMPARE(run.window->statusArea()->stepBar()->value(), 48);
         // The stamp is written once, to test, as an update of the old row.
         QCOMPARE(countStarting(run.sent, main2 + QLatin1Char('|')), 2);
-        QCOMPARE(run.sent.last(), main2 + QStringLiteral("|UPDATE `ver` SET `ver`='22.02.13' WHERE `ver`='21.11.05' LIMIT 1"));
+        QCOMPARE(run.lastOfTheWork(), main2 + QStringLiteral("|UPDATE `ver` SET `ver`='22.02.13' WHERE `ver`='21.11.05' LIMIT 1"));
         auto test = testing::connect(QStringLiteral("test"));
         QCOMPARE(testing::rows(*test, QStringLiteral("select ver from ver")), QStringList{QStringLiteral("22.02.13")});
 
@@ -518,7 +543,7 @@ private slots:
         resetStandard(true);
         Recorder first;
         QCOMPARE(runOnce(), expected(true));
-        compareStatements(first.sent, expectedStatements(true, [](int, bool) { return true; }, true));
+        compareStatements(first.sent, expectedStatements(true, [](int, bool) { return true; }, true, false));
         QCOMPARE(runOnce(), expected(false));
     }
 
@@ -538,7 +563,7 @@ private slots:
         const Run run = clickContinue();
         QCOMPARE(run.errors, QStringList());
         QVERIFY(run.closed());
-        QCOMPARE(run.sent.last(), main2 + QLatin1Char('|') + stamp);
+        QCOMPARE(run.lastOfTheWork(), main2 + QLatin1Char('|') + stamp);
         QCOMPARE(countStarting(run.sent, main2 + QLatin1Char('|')), 2);
         auto test = testing::connect(QStringLiteral("test"));
         QCOMPARE(testing::rows(*test, QStringLiteral("select ver from ver")), QStringList{QStringLiteral("22.02.13")});
@@ -602,7 +627,7 @@ private slots:
         QVERIFY(!run.window->findChild<QLabel*>(QStringLiteral("Label2"))->isEnabled());
         QVERIFY(!run.window->isRunning());
         // Nothing after the failing statement: no probe for baza1, no second pass, no stamp.
-        QCOMPARE(run.sent.last(),
+        QCOMPARE(run.lastOfTheWork(),
                  main1 + QStringLiteral("|ALTER TABLE vgradeni CHANGE COLUMN `cena` `cena` decimal(10,5) NOT NULL"));
         QCOMPARE(countStarting(run.sent, main2 + QLatin1Char('|')), 1);
         auto c = testing::connect();
@@ -661,7 +686,8 @@ private slots:
         const Run run = clickContinue();
         QCOMPARE(run.errors, QStringList{QStringLiteral("Table 'test.ver' doesn't exist.")});
         QVERIFY(!run.closed());
-        QCOMPARE(run.sent, (QStringList{main1 + "|TRUNCATE Norma", main2 + "|select ver from ver"}));
+        QCOMPARE(run.sent, (QStringList{main1 + "|" + expected::takeLock, main1 + "|TRUNCATE Norma",
+                                         main2 + "|select ver from ver", main1 + "|" + expected::releaseLock}));
         auto c = testing::connect();
         QCOMPARE(testing::scalar(*c, QStringLiteral("select count(*) from baza.Norma")), QStringLiteral("0"));
         QCOMPARE(testing::scalar(*c, QStringLiteral("select pref from baza.zemja where zemja='HR'")), QStringLiteral("CEFTA"));
@@ -674,7 +700,7 @@ private slots:
         const Run run = clickContinue();
         QCOMPARE(run.errors, QStringList{QStringLiteral("Table 'multigarancija' already exists.")});
         QVERIFY(!run.closed());
-        QCOMPARE(run.sent.last().left(60), (main1 + QLatin1Char('|') + expected::multigarancija).left(60));
+        QCOMPARE(run.lastOfTheWork().left(60), (main1 + QLatin1Char('|') + expected::multigarancija).left(60));
         auto c = testing::connect();
         // The block's table, its row and the column stay; the view is the old one.
         QCOMPARE(testing::rows(*c, QStringLiteral("select rb, broj from baza.garancii")), QStringList{"1|BG-A"});
@@ -698,7 +724,7 @@ private slots:
         QVERIFY(!run.closed());
         auto c = testing::connect();
         QCOMPARE(testing::scalar(*c, QStringLiteral("select count(*) from baza.garancii")), QStringLiteral("0"));
-        QCOMPARE(run.sent.last(), main1 + QStringLiteral("|select * from garancii"));
+        QCOMPARE(run.lastOfTheWork(), main1 + QStringLiteral("|select * from garancii"));
     }
 
     // ------------------------------------------------------------ data steps

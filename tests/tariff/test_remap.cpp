@@ -41,6 +41,12 @@ const QString c = QStringLiteral("insert into tarifi (tar1, tar2, tar3, tar4, op
 const QString c4 = QStringLiteral("update tarifi set y2022=2 where tarifa=:tar and y2022=0");
 const QString drop = QStringLiteral("drop table if exists tarifa2022");
 const QString useBaza1 = QStringLiteral("USE `baza1`");
+// The correspondence table still there in a database with the marker column: its pass was cut.
+const QString scratch1 = QStringLiteral("SELECT * FROM information_schema.columns WHERE table_schema='baza' AND table_name='tarifa2022'");
+const QString scratch2 = QStringLiteral("SELECT * FROM information_schema.columns WHERE table_schema='baza1' AND table_name='tarifa2022'");
+// The server's maintenance lock around the whole run.
+const QString takeLock = QStringLiteral("SELECT GET_LOCK('tarnel_maintenance', 0) AS taken, IS_USED_LOCK('tarnel_maintenance') AS holder");
+const QString releaseLock = QStringLiteral("SELECT RELEASE_LOCK('tarnel_maintenance')");
 } // namespace quoted
 
 const QString kOpis2022 = QStringLiteral("тарифа 2022");
@@ -101,6 +107,18 @@ QString expectedInsert()
 QStringList onePass()
 {
     return {quoted::drop, quoted::CreateTarifi, quoted::InsertHead, quoted::q1, quoted::c1, quoted::q1};
+}
+
+// The pass again over a database where it was cut: the marker column is there.
+QStringList resumedPass()
+{
+    return {quoted::drop, quoted::CreateTarifi, quoted::InsertHead, quoted::q1, quoted::q1};
+}
+
+// The statements of a whole run: the lock taken first and released last.
+QStringList wholeRun(const QStringList& statements)
+{
+    return QStringList{quoted::takeLock} + statements + QStringList{quoted::releaseLock};
 }
 
 Row row(const QString& code, const QString& opis, std::optional<QString> stapka, std::optional<QString> em,
@@ -232,12 +250,14 @@ private slots:
         }
     }
 
-    // Which databases a start updates, by their marker columns. A leftover
-    // correspondence table sits in each database beforehand.
+    // Which databases a start updates, by their marker columns and the
+    // correspondence table. A database not yet updated holds a leftover
+    // table of a pass that failed before adding the marker column; one
+    // whose pass was cut holds the marker column and the table.
     void markerColumn_data()
     {
-        QTest::addColumn<bool>("bazaDone");
-        QTest::addColumn<int>("baza1"); // 0: none, 1: not yet updated, 2: updated
+        QTest::addColumn<int>("baza");  // 1: not yet updated, 2: updated, 3: pass cut
+        QTest::addColumn<int>("baza1"); // 0: none, else as baza
         QTest::addColumn<QString>("label");
         QTest::addColumn<int>("barValue");
         QTest::addColumn<int>("barMaximum");
@@ -245,20 +265,29 @@ private slots:
 
         const QStringList main{quoted::qBaza1, quoted::s1};
         QTest::newRow("baza updated, no baza1")
-            << true << 0 << "1" << 0 << 6979 << main + QStringList{quoted::drop};
+            << 2 << 0 << "1" << 0 << 6979 << wholeRun(main + QStringList{quoted::scratch1, quoted::drop});
         QTest::newRow("baza updated, baza1 not")
-            << true << 1 << "2" << 1204 << 1204
-            << main + QStringList{quoted::drop, quoted::s2, quoted::useBaza1} + onePass() + QStringList{quoted::drop};
+            << 2 << 1 << "2" << 1204 << 1204
+            << wholeRun(main + QStringList{quoted::scratch1, quoted::drop, quoted::s2, quoted::useBaza1} + onePass()
+                        + QStringList{quoted::drop});
         QTest::newRow("both updated")
-            << true << 2 << "2" << 0 << 6979 << main + QStringList{quoted::drop, quoted::s2};
+            << 2 << 2 << "2" << 0 << 6979
+            << wholeRun(main + QStringList{quoted::scratch1, quoted::drop, quoted::s2, quoted::scratch2});
         QTest::newRow("neither updated")
-            << false << 1 << "2" << 1204 << 1204
-            << main + onePass() + QStringList{quoted::drop, quoted::s2, quoted::useBaza1} + onePass()
-                   + QStringList{quoted::drop};
+            << 1 << 1 << "2" << 1204 << 1204
+            << wholeRun(main + onePass() + QStringList{quoted::drop, quoted::s2, quoted::useBaza1} + onePass()
+                        + QStringList{quoted::drop});
+        QTest::newRow("baza cut, no baza1")
+            << 3 << 0 << "1" << 1204 << 1204
+            << wholeRun(main + QStringList{quoted::scratch1} + resumedPass() + QStringList{quoted::drop});
+        QTest::newRow("baza updated, baza1 cut")
+            << 2 << 3 << "2" << 1204 << 1204
+            << wholeRun(main + QStringList{quoted::scratch1, quoted::drop, quoted::s2, quoted::scratch2, quoted::useBaza1}
+                        + resumedPass() + QStringList{quoted::drop});
     }
     void markerColumn()
     {
-        QFETCH(bool, bazaDone);
+        QFETCH(int, baza);
         QFETCH(int, baza1);
         QFETCH(QString, label);
         QFETCH(int, barValue);
@@ -269,12 +298,14 @@ private slots:
                               row("9999999999", "друго", "1", "kg", 18)};
         const QString leftover = QStringLiteral("CREATE TABLE tarifa2022 (ct21 varchar(10), ct22 varchar(10)); "
                                                 "INSERT INTO tarifa2022 VALUES ('1111111111','2222222222');");
-        fixture::createTarifi(QStringLiteral("baza"), bazaDone ? fixture::WithY2022 : fixture::NoMarker, rows);
-        testing::runSql(leftover, QStringLiteral("baza"));
-        if (baza1) {
-            fixture::createTarifi(QStringLiteral("baza1"), baza1 == 2 ? fixture::WithY2022 : fixture::NoMarker, rows);
-            testing::runSql(leftover, QStringLiteral("baza1"));
-        }
+        const auto create = [&](const QString& database, int state) {
+            fixture::createTarifi(database, state == 1 ? fixture::NoMarker : fixture::WithY2022, rows);
+            if (state != 2)
+                testing::runSql(leftover, database);
+        };
+        create(QStringLiteral("baza"), baza);
+        if (baza1)
+            create(QStringLiteral("baza1"), baza1);
         const QStringList bazaBefore = fixture::tarifi(QStringLiteral("baza"));
         const QStringList baza1Before = baza1 ? fixture::tarifi(QStringLiteral("baza1")) : QStringList();
 
@@ -287,24 +318,21 @@ private slots:
         QCOMPARE(o.barMaximum, barMaximum);
         QCOMPARE(fixedStatements(recorder.statements(QStringLiteral("MyConnection1"))), statements);
 
-        const QString baza = QStringLiteral("baza");
-        QCOMPARE(fixture::sorted(fixture::tarifi(baza)),
-                 bazaDone ? fixture::sorted(bazaBefore) : fixture::expectedRemap(rows));
-        // The main pass drops the correspondence table whether it updated baza or not.
-        QCOMPARE(fixture::tables(baza), QStringList{QStringLiteral("tarifi")});
-        if (baza1 == 1) {
-            QCOMPARE(fixture::sorted(fixture::tarifi(QStringLiteral("baza1"))), fixture::expectedRemap(rows));
+        // Every database found ends with its tarifi updated and only that table.
+        const QString bazaName = QStringLiteral("baza");
+        QCOMPARE(fixture::sorted(fixture::tarifi(bazaName)),
+                 baza == 2 ? fixture::sorted(bazaBefore) : fixture::expectedRemap(rows));
+        QCOMPARE(fixture::tables(bazaName), QStringList{QStringLiteral("tarifi")});
+        if (baza1) {
+            QCOMPARE(fixture::sorted(fixture::tarifi(QStringLiteral("baza1"))),
+                     baza1 == 2 ? fixture::sorted(baza1Before) : fixture::expectedRemap(rows));
             QCOMPARE(fixture::tables(QStringLiteral("baza1")), QStringList{QStringLiteral("tarifi")});
-        } else if (baza1 == 2) {
-            QCOMPARE(fixture::tarifi(QStringLiteral("baza1")), baza1Before);
-            QCOMPARE(fixture::tables(QStringLiteral("baza1")),
-                     (QStringList{QStringLiteral("tarifa2022"), QStringLiteral("tarifi")}));
         }
     }
 
     // A failure in the walk of baza leaves it with its marker column and
-    // its correspondence table; the next start skips it, drops the table
-    // and goes on to baza1.
+    // its correspondence table; once the cause is mended, the next start
+    // runs the pass over baza again to its end and goes on to baza1.
     void failureInTheWalkOfBaza()
     {
         const QList<Row> rows{row("0306199000", "ракови", "5", "kg", 18), row("8462211000", "преси", "2.7", "kom", 18)};
@@ -335,11 +363,11 @@ private slots:
         QTest::keyClick(&first.window(), Qt::Key_Escape);
         QVERIFY(!first.window().isVisible());
 
-        const QStringList bazaAfterFailure = fixture::tarifi(QStringLiteral("baza"));
+        testing::runSql(QStringLiteral("DROP TRIGGER broken;"), QStringLiteral("baza"));
         db::ErrorReporter::instance().clear();
         o = fixture::runOnce(remap::program());
         QVERIFY2(o.completed, qPrintable(o.errors.join(QLatin1Char('\n'))));
-        QCOMPARE(fixture::tarifi(QStringLiteral("baza")), bazaAfterFailure);
+        QCOMPARE(fixture::sorted(fixture::tarifi(QStringLiteral("baza"))), fixture::expectedRemap(rows));
         QCOMPARE(fixture::tables(QStringLiteral("baza")), QStringList{QStringLiteral("tarifi")});
         QCOMPARE(fixture::sorted(fixture::tarifi(QStringLiteral("baza1"))), fixture::expectedRemap(rows));
     }
@@ -371,9 +399,9 @@ private slots:
         QVERIFY2(o.completed, qPrintable(o.errors.join(QLatin1Char('\n'))));
         const QStringList sent = recorder.statements(QStringLiteral("MyConnection1"));
 
-        const QStringList fixed = QStringList{quoted::qBaza1, quoted::s1} + onePass()
-                                  + QStringList{quoted::drop, quoted::s2, quoted::useBaza1} + onePass()
-                                  + QStringList{quoted::drop};
+        const QStringList fixed = wholeRun(QStringList{quoted::qBaza1, quoted::s1} + onePass()
+                                           + QStringList{quoted::drop, quoted::s2, quoted::useBaza1} + onePass()
+                                           + QStringList{quoted::drop});
         QCOMPARE(fixedStatements(sent), fixed);
         const QString insert = expectedInsert();
         QCOMPARE(sent.count(insert), 2);

@@ -46,6 +46,12 @@ const QString q4 = QStringLiteral("select * from tarifa2022_2 order by ct");
 const QString c5 = QStringLiteral("update tarifi set stapka=:cstapka where tarifa=:tar");
 const QString drop1 = QStringLiteral("drop table if exists tarifa2022_2");
 const QString useBaza1 = QStringLiteral("USE `baza1`");
+// A scratch table still there in a database with the marker column: its pass was cut.
+const QString scratch1 = QStringLiteral("SELECT * FROM information_schema.columns WHERE table_schema='baza' AND table_name='tarifa2022_1'");
+const QString scratchRates1 = QStringLiteral("SELECT * FROM information_schema.columns WHERE table_schema='baza' AND table_name='tarifa2022_2'");
+// The server's maintenance lock around the whole run.
+const QString takeLock = QStringLiteral("SELECT GET_LOCK('tarnel_maintenance', 0) AS taken, IS_USED_LOCK('tarnel_maintenance') AS holder");
+const QString releaseLock = QStringLiteral("SELECT RELEASE_LOCK('tarnel_maintenance')");
 } // namespace quoted
 
 // The text with each ":name" marker replaced by the next value.
@@ -87,6 +93,12 @@ QStringList onePass(const QString& requirement)
 {
     return {requirement, quoted::drop, quoted::CreateTarifi, quoted::InsertHead, quoted::q1, quoted::c1,
             quoted::CreateTarifi2, quoted::InsertHead2, quoted::q4, quoted::q1, quoted::drop, quoted::drop1};
+}
+
+// The statements of a whole run: the lock taken first and released last.
+QStringList wholeRun(const QStringList& statements)
+{
+    return QStringList{quoted::takeLock} + statements + QStringList{quoted::releaseLock};
 }
 
 // The two bulk INSERTs, built here from the data files.
@@ -258,9 +270,9 @@ private slots:
         QVERIFY2(o.completed, qPrintable(o.errors.join(QLatin1Char('\n'))));
         QCOMPARE(o.label, QStringLiteral("2"));
         QCOMPARE(o.barValue, 172);
-        const QStringList expected = QStringList{quoted::qBaza1, quoted::s1, quoted::drop, quoted::drop1, quoted::s2,
-                                                 quoted::useBaza1}
-                                     + onePass(quoted::r2);
+        const QStringList expected = wholeRun(QStringList{quoted::qBaza1, quoted::s1, quoted::scratch1, quoted::scratchRates1,
+                                                          quoted::drop, quoted::drop1, quoted::s2, quoted::useBaza1}
+                                              + onePass(quoted::r2));
         QCOMPARE(fixedStatements(recorder.statements(QStringLiteral("MyConnection1"))), expected);
 
         QCOMPARE(fixture::tarifi(kBaza), bazaBefore);
@@ -277,11 +289,11 @@ private slots:
         QTest::addColumn<bool>("bazaRemapped");
         QTest::addColumn<QString>("refused");
         QTest::addColumn<QStringList>("statements");
-        QTest::newRow("baza not remapped") << false << "baza" << QStringList{quoted::qBaza1, quoted::s1, quoted::r1};
+        QTest::newRow("baza not remapped") << false << "baza" << wholeRun({quoted::qBaza1, quoted::s1, quoted::r1});
         QTest::newRow("baza1 not remapped")
             << true << "baza1"
-            << QStringList{quoted::qBaza1, quoted::s1} + onePass(quoted::r1)
-                   + QStringList{quoted::s2, quoted::useBaza1, quoted::r2};
+            << wholeRun(QStringList{quoted::qBaza1, quoted::s1} + onePass(quoted::r1)
+                        + QStringList{quoted::s2, quoted::useBaza1, quoted::r2});
     }
     void refusesWithoutY2022()
     {
@@ -331,8 +343,8 @@ private slots:
         QVERIFY2(o.completed, qPrintable(o.errors.join(QLatin1Char('\n'))));
         const QStringList sent = recorder.statements(QStringLiteral("MyConnection1"));
 
-        const QStringList fixed = QStringList{quoted::qBaza1, quoted::s1} + onePass(quoted::r1)
-                                  + QStringList{quoted::s2, quoted::useBaza1} + onePass(quoted::r2);
+        const QStringList fixed = wholeRun(QStringList{quoted::qBaza1, quoted::s1} + onePass(quoted::r1)
+                                           + QStringList{quoted::s2, quoted::useBaza1} + onePass(quoted::r2));
         QCOMPARE(fixedStatements(sent), fixed);
         QCOMPARE(sent.count(expectedSplitInsert()), 2);
         QCOMPARE(sent.count(expectedRateInsert()), 2);
