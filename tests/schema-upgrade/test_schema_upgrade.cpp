@@ -27,6 +27,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <optional>
+
 using upgrade::UpgradeWindow;
 
 namespace {
@@ -237,6 +239,11 @@ QStringList schemaSnapshot(db::Connection& c)
         + testing::rows(c, QStringLiteral(
               "SELECT table_schema, table_name, view_definition FROM information_schema.views"
               " WHERE table_schema IN ('baza', 'baza1') ORDER BY table_schema, table_name"));
+}
+
+QStringList upgradedSchemas()
+{
+    return {QStringLiteral("baza"), QStringLiteral("baza1"), QStringLiteral("test")};
 }
 
 int countStarting(const QStringList& sent, const QString& prefix)
@@ -725,6 +732,103 @@ private slots:
         auto c = testing::connect();
         QCOMPARE(testing::scalar(*c, QStringLiteral("select count(*) from baza.garancii")), QStringLiteral("0"));
         QCOMPARE(run.lastOfTheWork(), main1 + QStringLiteral("|select * from garancii"));
+    }
+
+    // ------------------------------------------------------------ interruptions
+
+    // The connection is cut before a statement of the run; the next start
+    // finishes the work, and the databases end as one uninterrupted run
+    // leaves them. The cut points: every action after the first of each
+    // step with several actions, in both passes; between the passes; and
+    // before the lock is released, when everything else is done.
+    void anInterruptedRunIsFinishedByTheNextStart_data()
+    {
+        QTest::addColumn<QString>("after");     // the statements are counted from the first one starting so
+        QTest::addColumn<QString>("statement"); // the cut comes before the first one starting so
+        const QList<std::pair<const char*, const char*>> actions{
+            {"step 9, lica.potpisnik", "ALTER TABLE lica ADD COLUMN `potpisnik`"},
+            {"step 24, guarantee row", "select * from korisnik"},
+            {"step 24, guarantee row after its reads", "INSERT INTO `garancii`"},
+            {"step 24, sbroj.garancijarb", "ALTER TABLE `sbroj` ADD COLUMN `garancijarb`"},
+            {"step 24, sbroj tied to guarantee 1", "update sbroj set garancijarb=1"},
+            {"step 24, view multigarancija", "CREATE ALGORITHM=UNDEFINED VIEW `multigarancija`"},
+            {"step 25, operaciinalozi", "CREATE TABLE `operaciinalozi`"},
+            {"step 25, naloziopis", "CREATE TABLE `naloziopis`"},
+            {"step 25, the 19 operations", "INSERT INTO `operacii`"},
+            {"step 46, proizvodinorma", "CREATE TABLE proizvodinorma"},
+            {"step 46, view saldo", "CREATE ALGORITHM=UNDEFINED VIEW `saldo`"},
+            {"step 48, operaciinalozi.rb", "ALTER TABLE `operaciinalozi` ADD COLUMN `rb`"},
+            {"step 48, proizvoditeli columns", "ALTER TABLE `proizvoditeli` ADD COLUMN"},
+        };
+        for (const auto& [database, after] : {std::pair{"baza", ""}, std::pair{"baza1", "USE `baza1`"}})
+            for (const auto& [name, statement] : actions)
+                QTest::addRow("%s: %s", database, name) << QString::fromUtf8(after) << QString::fromUtf8(statement);
+        QTest::newRow("between the passes") << QString() << QStringLiteral("USE `baza1`");
+        QTest::newRow("after the stamp") << QString() << expected::releaseLock;
+    }
+    void anInterruptedRunIsFinishedByTheNextStart()
+    {
+        QFETCH(QString, after);
+        QFETCH(QString, statement);
+        static const QStringList uninterrupted = [] {
+            resetStandard(true);
+            if (!clickContinue().closed())
+                qFatal("the uninterrupted run did not complete");
+            return testing::databaseDigest(upgradedSchemas());
+        }();
+        resetStandard(true);
+        {
+            testing::ConnectionCut cut(main1, {after, statement, 1});
+            db::ErrorReporter::instance().clear();
+            UpgradeWindow w;
+            w.show();
+            QTest::mouseClick(w.continueButton(), Qt::LeftButton);
+            QVERIFY(cut.done());
+            QVERIFY(w.runFailed());
+            QCOMPARE(db::ErrorReporter::instance().reported().size(), 1);
+        }
+        const Run again = clickContinue();
+        QCOMPARE(again.errors, QStringList());
+        QVERIFY(again.closed());
+        QCOMPARE(testing::databaseDigest(upgradedSchemas()), uninterrupted);
+    }
+
+    // Another maintenance program holds the server: a click changes nothing
+    // and says so, and so does an unattended start, which ends with exit
+    // code 1. Once the other one has finished, the window's next click runs
+    // the upgrade, which ends as a single run.
+    void anotherMaintenanceProgramIsRunning()
+    {
+        resetStandard(true);
+        const QStringList untouched = testing::databaseDigest(upgradedSchemas());
+        std::optional<testing::OtherMaintenanceRun> other(std::in_place);
+        const QString message = QStringLiteral("Another maintenance program is running on this server (connection %1); "
+                                               "try again when it has finished.")
+                                    .arg(other->connectionId());
+        const Run refused = clickContinue();
+        QCOMPARE(refused.errors, QStringList{message});
+        QCOMPARE(refused.sent, QStringList{main1 + QLatin1Char('|') + expected::takeLock});
+        UpgradeWindow& w = *refused.window;
+        QVERIFY(w.isVisible() && w.startRefused() && !w.runFailed());
+        QVERIFY(w.continueButton()->isEnabled() && w.findChild<QLabel*>(QStringLiteral("Label2"))->isEnabled());
+        QVERIFY(!w.closeButton()->isVisible());
+        QCOMPARE(w.exitCode(), 1);
+
+        const testing::ProgramRun unattended = testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--unattended")});
+        QCOMPARE(unattended.exitCode, 1);
+        QVERIFY2(unattended.standardError.contains(QStringLiteral("schema-upgrade: ") + message), qPrintable(unattended.standardError));
+        QCOMPARE(testing::databaseDigest(upgradedSchemas()), untouched);
+
+        other.reset();
+        db::ErrorReporter::instance().clear();
+        QTest::mouseClick(w.continueButton(), Qt::LeftButton);
+        QCOMPARE(db::ErrorReporter::instance().reported(), QStringList());
+        QVERIFY(w.runCompleted() && !w.isVisible());
+        QCOMPARE(w.exitCode(), 0);
+        const QStringList single = testing::databaseDigest(upgradedSchemas());
+        resetStandard(true);
+        QVERIFY(clickContinue().closed());
+        QCOMPARE(single, testing::databaseDigest(upgradedSchemas()));
     }
 
     // ------------------------------------------------------------ data steps

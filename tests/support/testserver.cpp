@@ -6,6 +6,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
+
+#include <memory>
 
 namespace testing {
 
@@ -106,6 +109,80 @@ QStringList StatementRecorder::statements(const QString& connection) const
 void StatementRecorder::clear()
 {
     entries_.clear();
+}
+
+ConnectionCut::ConnectionCut(const QString& connection, const Point& point)
+    : killer_(testing::connect(QString()))
+{
+    // Counting state lives in the observer; the killer's own statements
+    // pass through it too, on another connection.
+    auto armed = std::make_shared<bool>(point.after.isEmpty());
+    auto seen = std::make_shared<int>(0);
+    db::setStatementObserver([=, this](const QString& from, const QString& text) {
+        if (done_ || from != connection)
+            return;
+        if (!*armed) {
+            *armed = text.startsWith(point.after);
+            if (!*armed)
+                return;
+        }
+        if (text.startsWith(point.prefix) && ++*seen == point.occurrence)
+            cut();
+    });
+}
+
+ConnectionCut::~ConnectionCut()
+{
+    db::setStatementObserver({});
+}
+
+void ConnectionCut::cut()
+{
+    done_ = true;
+    const QString id = scalar(*killer_, QStringLiteral("SELECT IS_USED_LOCK('tarnel_maintenance')"));
+    if (id.isEmpty() || id == QLatin1String("NULL"))
+        qFatal("no session holds the maintenance lock at the cut");
+    killer_->execute(QStringLiteral("KILL CONNECTION %1").arg(id));
+    // KILL returns before the session is gone; the next statement must not
+    // slip in before it is.
+    for (int i = 0; i < 500; ++i) {
+        if (scalar(*killer_, QStringLiteral("SELECT COUNT(*) FROM information_schema.processlist WHERE id=%1").arg(id))
+            == QLatin1String("0"))
+            return;
+        QThread::msleep(10);
+    }
+    qFatal("the killed session %s did not end", qPrintable(id));
+}
+
+QStringList databaseDigest(const QStringList& schemas)
+{
+    auto c = testing::connect(QString());
+    const QString in = QStringLiteral("('%1')").arg(schemas.join(QStringLiteral("','")));
+    QStringList out = rows(*c, QStringLiteral(
+        "SELECT table_schema, table_name, ordinal_position, column_name, column_type, is_nullable,"
+        " IFNULL(column_default, 'NULL'), IFNULL(character_set_name, '-'), extra"
+        " FROM information_schema.columns WHERE table_schema IN %1"
+        " ORDER BY table_schema, table_name, ordinal_position").arg(in));
+    out += rows(*c, QStringLiteral(
+        "SELECT table_schema, table_name, table_type, IFNULL(engine, '-'), IFNULL(table_collation, '-')"
+        " FROM information_schema.tables WHERE table_schema IN %1 ORDER BY table_schema, table_name").arg(in));
+    out += rows(*c, QStringLiteral(
+        "SELECT table_schema, table_name, view_definition FROM information_schema.views"
+        " WHERE table_schema IN %1 ORDER BY table_schema, table_name").arg(in));
+    const QStringList tables = rows(*c, QStringLiteral(
+        "SELECT CONCAT('`', table_schema, '`.`', table_name, '`') FROM information_schema.tables"
+        " WHERE table_schema IN %1 AND table_type='BASE TABLE' ORDER BY table_schema, table_name").arg(in));
+    for (const QString& table : tables)
+        out += rows(*c, QStringLiteral("CHECKSUM TABLE %1 EXTENDED").arg(table));
+    return out;
+}
+
+OtherMaintenanceRun::OtherMaintenanceRun()
+    : session_(testing::connect(QString()))
+{
+    if (scalar(*session_, QStringLiteral("SELECT GET_LOCK('tarnel_maintenance', 0)")) != QLatin1String("1"))
+        qFatal("the maintenance lock is held already");
+    id_ = scalar(*session_, QStringLiteral("SELECT CONNECTION_ID()")).toLongLong();
 }
 
 QString folded(const QString& text)

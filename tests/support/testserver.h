@@ -39,6 +39,50 @@ private:
     QList<Entry> entries_;
 };
 
+// Cuts the session of a run at a chosen statement, as a server restart or a
+// dropped network would: when this process's statement observer sees the
+// chosen statement, before it is sent, a second session kills the connection
+// that holds the maintenance lock and waits until the server has ended it.
+// The statement then meets a lost connection. The chosen statement is the
+// `occurrence`-th one (from 1) on `connection` that starts with `prefix`,
+// counted from the first one that starts with `after` (from the start when
+// `after` is empty).
+class ConnectionCut {
+public:
+    struct Point {
+        QString after;
+        QString prefix;
+        int occurrence = 1;
+    };
+    ConnectionCut(const QString& connection, const Point& point);
+    ~ConnectionCut();
+    // The connection was cut.
+    bool done() const { return done_; }
+
+private:
+    void cut();
+
+    std::unique_ptr<db::Connection> killer_;
+    bool done_ = false;
+};
+
+// The state of the databases in a few lines per table: every column,
+// table and view definition, and each base table's checksum, which covers
+// every row. Two databases with equal digests hold the same.
+QStringList databaseDigest(const QStringList& schemas);
+
+// Takes the maintenance lock the programs take, from a session of its own,
+// as another maintenance program would; lets go of it when it dies.
+class OtherMaintenanceRun {
+public:
+    OtherMaintenanceRun();
+    qint64 connectionId() const { return id_; }
+
+private:
+    std::unique_ptr<db::Connection> session_;
+    qint64 id_ = 0;
+};
+
 // White space folded: a line break plus indentation reads like one space.
 QString folded(const QString& text);
 

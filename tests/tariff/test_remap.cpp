@@ -430,6 +430,91 @@ private slots:
         QCOMPARE(supersedes, 2 * 1204);
     }
 
+    // The connection is cut before a statement of the run; the next start
+    // finishes the work, and both databases end as one uninterrupted run
+    // leaves them.
+    void anInterruptedRunIsFinishedByTheNextStart_data()
+    {
+        QTest::addColumn<QString>("after");     // the statements are counted from the first one starting so
+        QTest::addColumn<QString>("statement"); // the cut comes before the occurrence-th one starting so
+        QTest::addColumn<int>("occurrence");
+        for (const auto& [database, after] : {std::pair{"baza", ""}, std::pair{"baza1", "USE `baza1`"}}) {
+            const QString from = QString::fromUtf8(after);
+            QTest::addRow("%s: right after the marker column", database) << from << "select * from tarifi where" << 1;
+            QTest::addRow("%s: in the walk", database) << from << "insert into tarifi" << 2;
+            QTest::addRow("%s: in the supersede marking", database) << from << "update tarifi set y2022=2" << 600;
+            QTest::addRow("%s: before the closing drop", database) << from << quoted::drop << 2;
+        }
+        QTest::newRow("between the passes") << QString() << quoted::useBaza1 << 1;
+        QTest::newRow("after both passes") << QString() << quoted::releaseLock << 1;
+    }
+    void anInterruptedRunIsFinishedByTheNextStart()
+    {
+        QFETCH(QString, after);
+        QFETCH(QString, statement);
+        QFETCH(int, occurrence);
+        const QList<Row> rows{row("0306199000", "ракови", "5", "kg", 18), row("8462211000", "преси", "2.7", "kom", 18),
+                              row("0302924090", "риба", "8", "kg", 18), row("9999999999", "друго", "1", "kg", 18)};
+        const auto reset = [&] {
+            fixture::createTarifi(QStringLiteral("baza"), fixture::NoMarker, rows);
+            fixture::createTarifi(QStringLiteral("baza1"), fixture::NoMarker, rows);
+        };
+        const QStringList databases{QStringLiteral("baza"), QStringLiteral("baza1")};
+        static const QStringList uninterrupted = [&] {
+            reset();
+            if (!fixture::runOnce(remap::program()).completed)
+                qFatal("the uninterrupted run did not complete");
+            return testing::databaseDigest(databases);
+        }();
+        reset();
+        {
+            testing::ConnectionCut cut(QStringLiteral("MyConnection1"), {after, statement, occurrence});
+            fixture::Driver d(remap::program());
+            const fixture::Outcome o = d.run();
+            QVERIFY(cut.done());
+            QVERIFY(o.ended && !o.completed);
+            QCOMPARE(o.errors.size(), 1);
+        }
+        db::ErrorReporter::instance().clear();
+        const fixture::Outcome again = fixture::runOnce(remap::program());
+        QVERIFY2(again.completed, qPrintable(again.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(testing::databaseDigest(databases), uninterrupted);
+    }
+
+    // Another maintenance program holds the server: the window reports it
+    // and changes nothing, an unattended start too, with exit code 1; once
+    // the other one has finished, a start updates both databases.
+    void anotherMaintenanceProgramIsRunning()
+    {
+        const QList<Row> rows{row("0306199000", "ракови", "5", "kg", 18), row("0302924090", "риба", "8", "kg", 18)};
+        fixture::createTarifi(QStringLiteral("baza"), fixture::NoMarker, rows);
+        fixture::createTarifi(QStringLiteral("baza1"), fixture::NoMarker, rows);
+        const QStringList databases{QStringLiteral("baza"), QStringLiteral("baza1")};
+        const QStringList untouched = testing::databaseDigest(databases);
+        {
+            testing::OtherMaintenanceRun other;
+            const QString message = QStringLiteral("Another maintenance program is running on this server (connection %1); "
+                                                   "try again when it has finished.")
+                                        .arg(other.connectionId());
+            testing::StatementRecorder recorder;
+            fixture::Driver d(remap::program());
+            const fixture::Outcome o = d.run();
+            QVERIFY(o.ended && !o.completed);
+            QCOMPARE(o.errors, QStringList{message});
+            QVERIFY(o.closeButtonVisible);
+            QCOMPARE(recorder.statements(QStringLiteral("MyConnection1")), QStringList{quoted::takeLock});
+
+            const testing::ProgramRun run = testing::runProgram(QStringLiteral("tariff-remap"), {QStringLiteral("--unattended")});
+            QCOMPARE(run.exitCode, 1);
+            QVERIFY2(run.standardError.contains(QStringLiteral("tariff-remap: ") + message), qPrintable(run.standardError));
+            QCOMPARE(testing::databaseDigest(databases), untouched);
+        }
+        const testing::ProgramRun run = testing::runProgram(QStringLiteral("tariff-remap"), {QStringLiteral("--unattended")});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.standardError));
+        QCOMPARE(fixture::sorted(fixture::tarifi(QStringLiteral("baza"))), fixture::expectedRemap(rows));
+        QCOMPARE(fixture::sorted(fixture::tarifi(QStringLiteral("baza1"))), fixture::expectedRemap(rows));
+    }
+
     // The run without a window: what it reports to its observer.
     void runReportsToItsObserver()
     {

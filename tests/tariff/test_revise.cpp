@@ -370,6 +370,61 @@ private slots:
                                                    instance(quoted::q2, {"'2002909100'"})}));
     }
 
+    // The connection is cut before a statement of the run; the next start
+    // finishes the work, and both databases end as one uninterrupted run
+    // leaves them.
+    void anInterruptedRunIsFinishedByTheNextStart_data()
+    {
+        QTest::addColumn<QString>("after");     // the statements are counted from the first one starting so
+        QTest::addColumn<QString>("statement"); // the cut comes before the occurrence-th one starting so
+        QTest::addColumn<int>("occurrence");
+        for (const auto& [database, after] : {std::pair{"baza", ""}, std::pair{"baza1", "USE `baza1`"}}) {
+            const QString from = QString::fromUtf8(after);
+            QTest::addRow("%s: right after the marker column", database) << from << "select * from tarifi where" << 1;
+            QTest::addRow("%s: in the walk", database) << from << "insert into tarifi" << 2;
+            QTest::addRow("%s: before the rate pass", database) << from << "CREATE TABLE `tarifa2022_2`" << 1;
+            QTest::addRow("%s: in the rate pass", database) << from << "update tarifi set stapka=" << 2;
+            QTest::addRow("%s: in the supersede marking", database) << from << "update tarifi set y2022=3" << 40;
+            QTest::addRow("%s: between the two drops", database) << from << quoted::drop1 << 1;
+        }
+        QTest::newRow("between the passes") << QString() << quoted::useBaza1 << 1;
+        QTest::newRow("after both passes") << QString() << quoted::releaseLock << 1;
+    }
+    void anInterruptedRunIsFinishedByTheNextStart()
+    {
+        QFETCH(QString, after);
+        QFETCH(QString, statement);
+        QFETCH(int, occurrence);
+        QList<Row> rows{row("2002909100", "домати", "10", "kg", 5), row("7326909890", "шрафови", "4", "kg", 18),
+                        row("2005700000", "маслинки", "10", "kg", 5, 2)};
+        const auto changes = fixture::rateChanges();
+        for (qsizetype i = 0; i < 3; ++i)
+            rows << row(changes[i].first, QStringLiteral("стока"), QStringLiteral("99"), QStringLiteral("kg"), 18);
+        const auto reset = [&] {
+            fixture::createTarifi(kBaza, fixture::WithY2022, rows);
+            fixture::createTarifi(kBaza1, fixture::WithY2022, rows);
+        };
+        static const QStringList uninterrupted = [&] {
+            reset();
+            if (!fixture::runOnce(revise::program()).completed)
+                qFatal("the uninterrupted run did not complete");
+            return testing::databaseDigest({kBaza, kBaza1});
+        }();
+        reset();
+        {
+            testing::ConnectionCut cut(QStringLiteral("MyConnection1"), {after, statement, occurrence});
+            fixture::Driver d(revise::program());
+            const fixture::Outcome o = d.run();
+            QVERIFY(cut.done());
+            QVERIFY(o.ended && !o.completed);
+            QCOMPARE(o.errors.size(), 1);
+        }
+        db::ErrorReporter::instance().clear();
+        const fixture::Outcome again = fixture::runOnce(revise::program());
+        QVERIFY2(again.completed, qPrintable(again.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(testing::databaseDigest({kBaza, kBaza1}), uninterrupted);
+    }
+
     // The session opens at the first statement: without a server the
     // window is there and reports the failure, and nothing else happens.
     void serverDownAtFirstStatement()
