@@ -822,7 +822,8 @@ private slots:
         other.reset();
         db::ErrorReporter::instance().clear();
         QTest::mouseClick(w.continueButton(), Qt::LeftButton);
-        QCOMPARE(db::ErrorReporter::instance().reported(), QStringList());
+        QVERIFY2(db::ErrorReporter::instance().reported().isEmpty(),
+                 qPrintable(db::ErrorReporter::instance().reported().join(QLatin1Char('\n'))));
         QVERIFY(w.runCompleted() && !w.isVisible());
         QCOMPARE(w.exitCode(), 0);
         const QStringList single = testing::databaseDigest(upgradedSchemas());

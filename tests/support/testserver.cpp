@@ -185,6 +185,11 @@ OtherMaintenanceRun::OtherMaintenanceRun()
     id_ = scalar(*session_, QStringLiteral("SELECT CONNECTION_ID()")).toLongLong();
 }
 
+OtherMaintenanceRun::~OtherMaintenanceRun()
+{
+    session_->query(QStringLiteral("SELECT RELEASE_LOCK('tarnel_maintenance')"));
+}
+
 QString folded(const QString& text)
 {
     static const QRegularExpression breaks(QStringLiteral("\\s*\\n\\s*"));

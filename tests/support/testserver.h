@@ -76,6 +76,9 @@ QStringList databaseDigest(const QStringList& schemas);
 class OtherMaintenanceRun {
 public:
     OtherMaintenanceRun();
+    // Releases the lock before the session ends: the server frees a closed
+    // session's locks only some moments after the client has gone.
+    ~OtherMaintenanceRun();
     qint64 connectionId() const { return id_; }
 
 private:
