@@ -15,7 +15,7 @@ void RunAccount::stepDone(int number, StepOutcome outcome)
     const StepKind kind = step(number).kind;
     if (kind == StepKind::Unconditional || kind == StepKind::Loop)
         ++tally.everyStart;
-    else if (outcome == StepOutcome::Acted)
+    else if (outcome != StepOutcome::InPlace)
         ++tally.acted;
     else
         ++tally.inPlace;

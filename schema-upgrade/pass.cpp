@@ -41,7 +41,7 @@ StepOutcome PassRunner::runStep(const Step& step, const Pass& pass)
         runAction(step, action, pass);
         acted = true;
     }
-    return acted ? StepOutcome::Acted : StepOutcome::InPlace;
+    return acted ? StepOutcome::Completed : StepOutcome::InPlace;
 }
 
 bool PassRunner::inPlace(const Check& check, const Pass& pass)

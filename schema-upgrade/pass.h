@@ -12,9 +12,10 @@ namespace upgrade {
 
 // What a step did in its pass.
 enum class StepOutcome {
-    Acted,    // its actions ran (always, for an unconditional step), or
-              // those that a cut run had left undone
-    InPlace,  // its guards found its effects already there; nothing sent but the guards
+    Acted,     // its actions ran (always, for an unconditional step)
+    Completed, // its first action was in place, and it made the later ones
+               // that were missing (a run cut inside the step)
+    InPlace,   // its guards found its effects already there; nothing sent but the guards
 };
 
 // What an upgrade run reports as it goes, between two statements: a window

@@ -9,7 +9,15 @@ QString verdict(const PlannedStep& s)
 {
     if (s.everyStart())
         return QStringLiteral("every start");
-    return s.outcome == StepOutcome::Acted ? QStringLiteral("acts") : QStringLiteral("in place");
+    switch (s.outcome) {
+    case StepOutcome::Acted:
+        return QStringLiteral("acts");
+    case StepOutcome::Completed:
+        return QStringLiteral("completes");
+    case StepOutcome::InPlace:
+        break;
+    }
+    return QStringLiteral("in place");
 }
 
 const char* guardKind(StepKind kind)
@@ -33,16 +41,21 @@ const char* guardKind(StepKind kind)
 QString guardFinding(const Step& step, const Pass& pass, StepOutcome outcome)
 {
     const QString holder = holderName(step.guard.holder, pass);
+    // A step that completes what a cut run left found its first action's
+    // effect in place, like one in place.
     const bool acts = outcome == StepOutcome::Acted;
+    const QString missing = outcome == StepOutcome::Completed ? QStringLiteral("; later parts of the step missing") : QString();
     switch (step.kind) {
     case StepKind::Unconditional:
         return {};
     case StepKind::ColumnProbe:
         return QStringLiteral("%1: %2 %3.%4").arg(holder, acts ? QStringLiteral("no column") : QStringLiteral("column"),
-                                                  QString::fromLatin1(step.table), QString::fromLatin1(step.column));
+                                                  QString::fromLatin1(step.table), QString::fromLatin1(step.column))
+            + missing;
     case StepKind::TableProbe:
         return QStringLiteral("%1: %2 %3").arg(holder, acts ? QStringLiteral("no table") : QStringLiteral("table"),
-                                               QString::fromLatin1(step.table));
+                                               QString::fromLatin1(step.table))
+            + missing;
     case StepKind::RowCheck:
         return QStringLiteral("%1: %2").arg(holder, acts ? QStringLiteral("no row") : QStringLiteral("a row"));
     case StepKind::Loop:

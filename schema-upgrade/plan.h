@@ -31,7 +31,7 @@ struct PlannedStep {
     // Unconditional steps and the loop act on every start: listed, but
     // not work that is pending.
     bool everyStart() const;
-    bool pending() const { return !everyStart() && outcome == StepOutcome::Acted; }
+    bool pending() const { return !everyStart() && outcome != StepOutcome::InPlace; }
 };
 
 struct PlannedPass {

@@ -9,6 +9,7 @@ namespace {
 
 const QString kAlreadyUpdated = QStringLiteral("already updated");
 const QString kWouldUpdate = QStringLiteral("would update");
+const QString kWouldFinish = QStringLiteral("would finish an interrupted update");
 const QString kRefused = QStringLiteral("refused");
 
 const char* const kKindNames[] = {"inserted", "marked", "superseded", "ratesChanged"};
@@ -82,6 +83,8 @@ void PlanAccount::passFinished(const QString& database, PassOutcome outcome)
     Database& d = current(database);
     if (outcome == PassOutcome::AlreadyUpdated)
         d.state = kAlreadyUpdated;
+    else if (outcome == PassOutcome::Resumed)
+        d.state = kWouldFinish;
 }
 
 bool PlanAccount::pending() const

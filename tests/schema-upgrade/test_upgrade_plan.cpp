@@ -70,12 +70,25 @@ bool isRead(const QString& statement)
     return read.match(statement).hasMatch();
 }
 
+QString outcomeWord(upgrade::StepOutcome outcome)
+{
+    switch (outcome) {
+    case upgrade::StepOutcome::Acted:
+        return QStringLiteral("acted");
+    case upgrade::StepOutcome::Completed:
+        return QStringLiteral("completed");
+    case upgrade::StepOutcome::InPlace:
+        break;
+    }
+    return QStringLiteral("in place");
+}
+
 // Records each step's outcome of a run.
 struct Outcomes : upgrade::PassObserver {
     void passStarted(const upgrade::Pass& pass, int) override { list << pass.schema; }
     void stepDone(int number, upgrade::StepOutcome outcome) override
     {
-        list << QStringLiteral("%1 %2").arg(number).arg(outcome == upgrade::StepOutcome::Acted ? "acted" : "in place");
+        list << QStringLiteral("%1 %2").arg(number).arg(outcomeWord(outcome));
     }
     QStringList list;
 };
@@ -86,7 +99,7 @@ QStringList plannedOutcomes(const upgrade::UpgradePlan& plan)
     for (const upgrade::PlannedPass& p : plan.passes) {
         out << p.pass->schema;
         for (const upgrade::PlannedStep& s : p.steps)
-            out << QStringLiteral("%1 %2").arg(s.number).arg(s.outcome == upgrade::StepOutcome::Acted ? "acted" : "in place");
+            out << QStringLiteral("%1 %2").arg(s.number).arg(outcomeWord(s.outcome));
     }
     return out;
 }
@@ -135,6 +148,7 @@ private slots:
         QTest::newRow("fresh baza") << "fresh" << true;
         QTest::newRow("fresh baza and baza1") << "fresh1" << true;
         QTest::newRow("partly upgraded") << "partly" << true;
+        QTest::newRow("cut inside steps") << "cut" << true;
         QTest::newRow("sample") << "sample" << true;
         QTest::newRow("sample, upgraded") << "upgraded" << false;
         QTest::newRow("upgraded, version not stamped") << "unstamped" << true;
@@ -153,6 +167,11 @@ private slots:
                 " INSERT INTO baza.ci VALUES (1014, 'ЦИ СКОПЈЕ 4');"
                 " CREATE TABLE baza1.tekstovi (Id int) ENGINE=MyISAM;"
                 " ALTER TABLE baza1.pecatenje ADD COLUMN specdavacki int(1) NULL;"));
+        // The first part of steps 46 (baza) and 9 (baza1) there, the rest not.
+        if (setup == QLatin1String("cut"))
+            resetDatabases(true, QStringLiteral(
+                "CREATE TABLE baza.proizvodi (Id int) ENGINE=MyISAM;"
+                " ALTER TABLE baza1.korisnik ADD COLUMN upravitel varchar(50) NOT NULL DEFAULT '.';"));
         if (setup == QLatin1String("sample") || setup == QLatin1String("upgraded") || setup == QLatin1String("unstamped"))
             testing::loadSample();
         if (setup == QLatin1String("upgraded") || setup == QLatin1String("unstamped")) {

@@ -110,6 +110,7 @@ private slots:
         QTest::addColumn<bool>("pending");
         QTest::newRow("remap, small baza") << "tariff-remap" << "small" << true;
         QTest::newRow("remap, baza done, baza1 not") << "tariff-remap" << "half" << true;
+        QTest::newRow("remap, baza cut in its pass") << "tariff-remap" << "cut" << true;
         QTest::newRow("revise, small baza and baza1") << "tariff-revise" << "small" << true;
         QTest::newRow("remap, sample") << "tariff-remap" << "sample" << true;
         QTest::newRow("revise, sample after remap") << "tariff-revise" << "sample" << true;
@@ -128,6 +129,11 @@ private slots:
         } else if (setup == QLatin1String("half")) {
             fixture::createTarifi(kBaza, fixture::WithY2022, smallRemapRows());
             fixture::createTarifi(kBaza1, fixture::NoMarker, smallRemapRows());
+        } else if (setup == QLatin1String("cut")) {
+            // The marker column there, and the correspondence table a completed pass drops.
+            fixture::createTarifi(kBaza, fixture::WithY2022, smallRemapRows());
+            testing::runSql(QStringLiteral("CREATE TABLE tarifa2022 (ct21 varchar(10), ct22 varchar(10));"), kBaza);
+            fixture::dropDatabase(kBaza1);
         } else if (setup == QLatin1String("small")) {
             fixture::createTarifi(kBaza, fixture::WithY2022, smallReviseRows());
             fixture::createTarifi(kBaza1, fixture::WithY2022, smallReviseRows().mid(10));
