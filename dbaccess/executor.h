@@ -38,6 +38,14 @@ public:
         query.applyUpdates();
     }
 
+    // Reads the guard of an action that follows others of the same step:
+    // true when it yields a row.
+    virtual bool guardFinds(Query& guard)
+    {
+        guard.reopen();
+        return guard.rowCount() > 0;
+    }
+
     // Sends everything as it comes.
     static Executor& direct()
     {

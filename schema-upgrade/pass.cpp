@@ -36,7 +36,9 @@ StepOutcome PassRunner::runStep(const Step& step, const Pass& pass)
     bool acted = false;
     for (std::size_t i = 1; i < step.actions.size(); ++i) {
         const Action& action = step.actions[i];
-        if (inPlace(action.guard, pass))
+        const bool present = inPlace(action.guard, pass);
+        observer_.actionChecked(step.number, static_cast<int>(i), present);
+        if (present)
             continue;
         runAction(step, action, pass);
         acted = true;
@@ -46,9 +48,7 @@ StepOutcome PassRunner::runStep(const Step& step, const Pass& pass)
 
 bool PassRunner::inPlace(const Check& check, const Pass& pass)
 {
-    db::Query& query = holders_.query(holderName(check.holder.holder, pass));
-    query.reopen();
-    return query.rowCount() > 0;
+    return executor_.guardFinds(holders_.query(holderName(check.holder.holder, pass)));
 }
 
 void PassRunner::runAction(const Step& step, const Action& action, const Pass& pass)

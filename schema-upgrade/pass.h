@@ -27,6 +27,10 @@ public:
 
     // A pass over `pass.schema` begins; it has `steps` steps.
     virtual void passStarted(const Pass& pass, int steps) { Q_UNUSED(pass) Q_UNUSED(steps) }
+    // The guard of action `action` (0 is the first) of step `number` found
+    // its effect in place, or missing; read only when the step's own guard
+    // found its first action in place.
+    virtual void actionChecked(int number, int action, bool inPlace) { Q_UNUSED(number) Q_UNUSED(action) Q_UNUSED(inPlace) }
     // Step `number` of the current pass is done.
     virtual void stepDone(int number, StepOutcome outcome) { Q_UNUSED(number) Q_UNUSED(outcome) }
     // Every pass is done; the version row, holding `now` (null when there is

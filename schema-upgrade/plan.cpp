@@ -37,31 +37,48 @@ const char* guardKind(StepKind kind)
     return nullptr;
 }
 
-// What the guard found, in words.
-QString guardFinding(const Step& step, const Pass& pass, StepOutcome outcome)
+// What a guard found, in words.
+QString finding(StepKind kind, const QString& holder, const char* table, const char* column, bool present)
 {
-    const QString holder = holderName(step.guard.holder, pass);
-    // A step that completes what a cut run left found its first action's
-    // effect in place, like one in place.
-    const bool acts = outcome == StepOutcome::Acted;
-    const QString missing = outcome == StepOutcome::Completed ? QStringLiteral("; later parts of the step missing") : QString();
-    switch (step.kind) {
+    switch (kind) {
     case StepKind::Unconditional:
         return {};
     case StepKind::ColumnProbe:
-        return QStringLiteral("%1: %2 %3.%4").arg(holder, acts ? QStringLiteral("no column") : QStringLiteral("column"),
-                                                  QString::fromLatin1(step.table), QString::fromLatin1(step.column))
-            + missing;
+        return QStringLiteral("%1: %2 %3.%4").arg(holder, present ? QStringLiteral("column") : QStringLiteral("no column"),
+                                                  QString::fromLatin1(table), QString::fromLatin1(column));
     case StepKind::TableProbe:
-        return QStringLiteral("%1: %2 %3").arg(holder, acts ? QStringLiteral("no table") : QStringLiteral("table"),
-                                               QString::fromLatin1(step.table))
-            + missing;
+        return QStringLiteral("%1: %2 %3").arg(holder, present ? QStringLiteral("table") : QStringLiteral("no table"),
+                                               QString::fromLatin1(table));
     case StepKind::RowCheck:
-        return QStringLiteral("%1: %2").arg(holder, acts ? QStringLiteral("no row") : QStringLiteral("a row"));
+        return QStringLiteral("%1: %2").arg(holder, present ? QStringLiteral("a row") : QStringLiteral("no row"));
     case StepKind::Loop:
         return QStringLiteral("over the rows of %1").arg(holder);
     }
     return {};
+}
+
+QString guardFinding(const PlannedStep& s, const Pass& pass)
+{
+    const Step& st = step(s.number);
+    return finding(st.kind, holderName(st.guard.holder, pass), st.table, st.column, s.firstInPlace());
+}
+
+QString actionFinding(const PlannedStep& s, const PlannedAction& a, const Pass& pass)
+{
+    const Check& c = step(s.number).actions.at(static_cast<std::size_t>(a.index)).guard;
+    return finding(c.kind, holderName(c.holder.holder, pass), c.table, c.column, !a.acts);
+}
+
+// The holder that makes the action's change.
+QString actionHolder(const PlannedStep& s, const PlannedAction& a, const Pass& pass)
+{
+    const Action& action = step(s.number).actions.at(static_cast<std::size_t>(a.index));
+    return holderName(action.kind == ActionKind::Execute ? action.first.holder : action.second.holder, pass);
+}
+
+QString actionVerdict(const PlannedAction& a)
+{
+    return a.acts ? QStringLiteral("acts") : QStringLiteral("in place");
 }
 
 QString literal(const db::Value& value, db::Connection& connection)
@@ -121,6 +138,11 @@ QString versionText(const db::Value& v)
 
 } // namespace
 
+bool PlannedStep::firstInPlace() const
+{
+    return outcome != StepOutcome::Acted;
+}
+
 bool PlannedStep::everyStart() const
 {
     const StepKind kind = step(number).kind;
@@ -144,10 +166,19 @@ QStringList UpgradePlan::text() const
             QString line = QStringLiteral("  %1  %2  %3")
                                .arg(s.number, 2)
                                .arg(verdict(s), -11)
-                               .arg(guardFinding(step(s.number), *p.pass, s.outcome));
+                               .arg(guardFinding(s, *p.pass));
             while (line.endsWith(QLatin1Char(' ')))
                 line.chop(1);
             out << line;
+            for (const PlannedAction& a : s.actions) {
+                QString actionLine = QStringLiteral("        action %1  %2  %3")
+                                         .arg(a.index + 1)
+                                         .arg(actionVerdict(a), -8)
+                                         .arg(actionHolder(s, a, *p.pass));
+                if (a.guarded)
+                    actionLine += QStringLiteral(" (%1)").arg(actionFinding(s, a, *p.pass));
+                out << actionLine;
+            }
             appendStatements(out, s.statements);
         }
         const Tally t = tally(p);
@@ -190,9 +221,29 @@ QJsonObject UpgradePlan::json() const
                          QJsonObject{{QStringLiteral("kind"), QString::fromLatin1(kind)},
                                      {QStringLiteral("holder"), holderName(st.guard.holder, *p.pass)},
                                      {QStringLiteral("text"), guardText(st, *p.pass)},
-                                     {QStringLiteral("finding"), guardFinding(st, *p.pass, s.outcome)}});
+                                     {QStringLiteral("finding"), guardFinding(s, *p.pass)}});
             else
                 o.insert(QStringLiteral("guard"), QJsonValue::Null);
+            if (!s.actions.isEmpty()) {
+                QJsonArray actions;
+                for (const PlannedAction& a : s.actions) {
+                    QJsonObject ao{{QStringLiteral("action"), a.index + 1},
+                                   {QStringLiteral("holder"), actionHolder(s, a, *p.pass)},
+                                   {QStringLiteral("verdict"), actionVerdict(a)}};
+                    if (a.guarded) {
+                        const Check& c = st.actions.at(static_cast<std::size_t>(a.index)).guard;
+                        ao.insert(QStringLiteral("guard"),
+                                  QJsonObject{{QStringLiteral("kind"), QString::fromLatin1(guardKind(c.kind))},
+                                              {QStringLiteral("holder"), holderName(c.holder.holder, *p.pass)},
+                                              {QStringLiteral("text"), guardText(c, *p.pass)},
+                                              {QStringLiteral("finding"), actionFinding(s, a, *p.pass)}});
+                    } else {
+                        ao.insert(QStringLiteral("guard"), QJsonValue::Null);
+                    }
+                    actions.append(ao);
+                }
+                o.insert(QStringLiteral("actions"), actions);
+            }
             steps.append(o);
         }
         const Tally t = tally(p);
@@ -250,10 +301,46 @@ void PlanRecorder::passStarted(const Pass& pass, int)
     current_.clear();
 }
 
+// The guard of a later action reads what an earlier one makes (a column,
+// a table). In a plan that earlier action was only written down, so the
+// read may find no such column or table: the run would have made it, new
+// and empty, just before, and the guard would find nothing there.
+bool PlanRecorder::guardFinds(db::Query& guard)
+{
+    constexpr unsigned kNoSuchColumn = 1054;
+    constexpr unsigned kNoSuchTable = 1146;
+    try {
+        return db::Executor::guardFinds(guard);
+    } catch (const db::Error& error) {
+        if (current_.isEmpty() || (error.errorNumber() != kNoSuchColumn && error.errorNumber() != kNoSuchTable))
+            throw;
+        return false;
+    }
+}
+
+void PlanRecorder::actionChecked(int, int action, bool inPlace)
+{
+    checked_.append({action, !inPlace, true});
+}
+
 void PlanRecorder::stepDone(int number, StepOutcome outcome)
 {
-    plan.passes.last().steps.append(PlannedStep{number, outcome, current_});
+    PlannedStep planned{number, outcome, current_, {}};
+    const Step& st = step(number);
+    if (!planned.everyStart() && st.actions.size() > 1) {
+        // Without checks of their own, all actions run: the step's guard
+        // found the first one's effect missing.
+        if (checked_.isEmpty()) {
+            for (std::size_t i = 0; i < st.actions.size(); ++i)
+                planned.actions.append({static_cast<int>(i), true, false});
+        } else {
+            planned.actions.append({0, false, false});
+            planned.actions += checked_;
+        }
+    }
+    plan.passes.last().steps.append(planned);
     current_.clear();
+    checked_.clear();
 }
 
 void PlanRecorder::stampDue(const db::Value& now, const QString& after)

@@ -23,10 +23,22 @@ struct PlannedStatement {
     QString text;
 };
 
+// One action of a guarded step with several actions, and whether it would act.
+struct PlannedAction {
+    int index = 0;   // 0: the first action, which the step's own guard stands for
+    bool acts = true;
+    bool guarded = false; // its own guard was read (the first action's effect was in place)
+};
+
 struct PlannedStep {
     int number = 0;
     StepOutcome outcome = StepOutcome::Acted;
     QList<PlannedStatement> statements;
+    QList<PlannedAction> actions; // guarded steps with several actions only
+
+    // The step's own guard found its first action's effect in place (the
+    // step may still act: a run cut inside it left later actions undone).
+    bool firstInPlace() const;
 
     // Unconditional steps and the loop act on every start: listed, but
     // not work that is pending.
@@ -57,10 +69,12 @@ struct UpgradePlan {
 class PlanRecorder : public PassObserver, public db::Executor {
 public:
     quint64 execute(db::Command& command) override;
+    bool guardFinds(db::Query& guard) override;
     void applyUpdates(db::Query& query) override;
     void insertRow(db::Query& query, const QString& table, const std::function<Fields()>& fields) override;
 
     void passStarted(const Pass& pass, int steps) override;
+    void actionChecked(int number, int action, bool inPlace) override;
     void stepDone(int number, StepOutcome outcome) override;
     void stampDue(const db::Value& now, const QString& after) override;
     void finished() override;
@@ -69,6 +83,7 @@ public:
 
 private:
     QList<PlannedStatement> current_; // since the last step ended
+    QList<PlannedAction> checked_;    // the same
 };
 
 // The plan of an upgrade run on `components` that would stamp `versionText`,

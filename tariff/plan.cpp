@@ -9,8 +9,8 @@ namespace {
 
 const QString kAlreadyUpdated = QStringLiteral("already updated");
 const QString kWouldUpdate = QStringLiteral("would update");
-const QString kWouldFinish = QStringLiteral("would finish an interrupted update");
 const QString kRefused = QStringLiteral("refused");
+const QString kWouldFinish = QStringLiteral("would finish an interrupted pass");
 
 const char* const kKindNames[] = {"inserted", "marked", "superseded", "ratesChanged"};
 const char* const kKindWords[] = {"codes inserted", "marked", "superseded", "rates changed"};

@@ -34,7 +34,7 @@ public:
 
     struct Database {
         QString name;
-        QString state;  // "already updated", "would update", "would finish an interrupted update", "refused"
+        QString state;  // "already updated", "would update", "would finish an interrupted pass", "refused"
         QString reason; // refused: why
         int counts[Kinds] = {};
         QStringList examples[Kinds];

@@ -145,18 +145,28 @@ private slots:
     {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<bool>("pending");
-        QTest::newRow("fresh baza") << "fresh" << true;
-        QTest::newRow("fresh baza and baza1") << "fresh1" << true;
-        QTest::newRow("partly upgraded") << "partly" << true;
-        QTest::newRow("cut inside steps") << "cut" << true;
-        QTest::newRow("sample") << "sample" << true;
-        QTest::newRow("sample, upgraded") << "upgraded" << false;
-        QTest::newRow("upgraded, version not stamped") << "unstamped" << true;
+        // The actions of steps with several, in baza: "step:verdict,verdict;..."
+        QTest::addColumn<QString>("actions");
+        QTest::newRow("fresh baza") << "fresh" << true << "9:acts,acts;24:acts,acts,acts,acts,acts";
+        QTest::newRow("fresh baza and baza1") << "fresh1" << true << "";
+        QTest::newRow("partly upgraded") << "partly" << true << "";
+        QTest::newRow("cut inside steps 9 and 24") << "cut" << true << "9:in place,acts;24:in place,acts,acts,acts,acts";
+        QTest::newRow("cut inside steps 46 and 9 of baza1") << "cut1" << true << "";
+        QTest::newRow("sample") << "sample" << true << "";
+        QTest::newRow("sample, upgraded") << "upgraded" << false << "9:in place,in place;24:in place,in place,in place,in place,in place";
+        QTest::newRow("upgraded, version not stamped") << "unstamped" << true << "";
     }
     void planListsWhatTheRunThenSends()
     {
         QFETCH(QString, setup);
         QFETCH(bool, pending);
+        QFETCH(QString, actions);
+        if (setup == QLatin1String("cut"))
+            resetDatabases(false, QStringLiteral(
+                "ALTER TABLE baza.korisnik ADD COLUMN upravitel varchar(50) NOT NULL DEFAULT '.',"
+                "  ADD COLUMN upravitell varchar(50) NOT NULL DEFAULT '.';"
+                " CREATE TABLE baza.garancii (Id int(11) NOT NULL auto_increment, rb int(11) NULL, broj varchar(30) NULL,"
+                "  vazido date NULL, iznos int(11) NULL, procent int(11) NULL, PRIMARY KEY (Id)) ENGINE=MyISAM;"));
         if (setup == QLatin1String("fresh"))
             resetDatabases(false, {});
         if (setup == QLatin1String("fresh1"))
@@ -168,7 +178,7 @@ private slots:
                 " CREATE TABLE baza1.tekstovi (Id int) ENGINE=MyISAM;"
                 " ALTER TABLE baza1.pecatenje ADD COLUMN specdavacki int(1) NULL;"));
         // The first part of steps 46 (baza) and 9 (baza1) there, the rest not.
-        if (setup == QLatin1String("cut"))
+        if (setup == QLatin1String("cut1"))
             resetDatabases(true, QStringLiteral(
                 "CREATE TABLE baza.proizvodi (Id int) ENGINE=MyISAM;"
                 " ALTER TABLE baza1.korisnik ADD COLUMN upravitel varchar(50) NOT NULL DEFAULT '.';"));
@@ -189,6 +199,17 @@ private slots:
         for (const QString& s : planSent)
             QVERIFY2(isRead(s), qPrintable(s));
         QCOMPARE(p.pending(), pending);
+        if (!actions.isEmpty()) {
+            QStringList shown;
+            for (const upgrade::PlannedStep& st : p.passes.first().steps) {
+                QStringList verdicts;
+                for (const upgrade::PlannedAction& a : st.actions)
+                    verdicts << (a.acts ? QStringLiteral("acts") : QStringLiteral("in place"));
+                if (st.number == 9 || st.number == 24)
+                    shown << QStringLiteral("%1:%2").arg(st.number).arg(verdicts.join(QLatin1Char(',')));
+            }
+            QCOMPARE(shown.join(QLatin1Char(';')), actions);
+        }
 
         testing::StatementRecorder recorder;
         Outcomes outcomes;
@@ -237,7 +258,7 @@ private slots:
         QCOMPARE(fromJson.size() > 100, true);
 
         static const QRegularExpression database(QStringLiteral("^(baza1?)$"));
-        static const QRegularExpression stepLine(QStringLiteral("^ +(\\d+)  (acts|in place|every start)"));
+        static const QRegularExpression stepLine(QStringLiteral("^ +(\\d+)  (acts|completes|in place|every start)"));
         static const QRegularExpression statementLine(QStringLiteral("^ {14}(\\S+: .*)$"));
         static const QRegularExpression versionLine(QStringLiteral("^version \\(test.ver\\): (\\S+) → (\\S+)$"));
         QStringList fromText;

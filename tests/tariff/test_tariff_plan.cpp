@@ -109,8 +109,10 @@ private slots:
         QTest::addColumn<QString>("setup");
         QTest::addColumn<bool>("pending");
         QTest::newRow("remap, small baza") << "tariff-remap" << "small" << true;
+        QTest::newRow("remap, a pass cut in baza") << "tariff-remap" << "cut" << true;
+        QTest::newRow("revise, a pass cut in baza1") << "tariff-revise" << "cut" << true;
         QTest::newRow("remap, baza done, baza1 not") << "tariff-remap" << "half" << true;
-        QTest::newRow("remap, baza cut in its pass") << "tariff-remap" << "cut" << true;
+        QTest::newRow("remap, baza cut in its pass") << "tariff-remap" << "leftover" << true;
         QTest::newRow("revise, small baza and baza1") << "tariff-revise" << "small" << true;
         QTest::newRow("remap, sample") << "tariff-remap" << "sample" << true;
         QTest::newRow("revise, sample after remap") << "tariff-revise" << "sample" << true;
@@ -126,10 +128,23 @@ private slots:
         if (setup == QLatin1String("small") && remap) {
             fixture::createTarifi(kBaza, fixture::NoMarker, smallRemapRows());
             fixture::dropDatabase(kBaza1);
+        } else if (setup == QLatin1String("cut") && remap) {
+            // Cut in its walk: the marker column added, some codes marked, the scratch table left.
+            QList<fixture::Row> rows = smallRemapRows();
+            for (qsizetype i = 0; i < rows.size(); i += 3)
+                rows[i].y2022 = 1;
+            fixture::createTarifi(kBaza, fixture::WithY2022, rows);
+            fixture::dropDatabase(kBaza1);
+            testing::runSql(QStringLiteral("CREATE TABLE baza.tarifa2022 (ct21 varchar(10), ct22 varchar(10)) ENGINE=MyISAM"));
+        } else if (setup == QLatin1String("cut")) {
+            // baza revised; baza1 cut in its rate pass, only the rate-change table left.
+            fixture::createTarifi(kBaza, fixture::WithY2022 | fixture::WithY2022_1, smallReviseRows());
+            fixture::createTarifi(kBaza1, fixture::WithY2022 | fixture::WithY2022_1, smallReviseRows().mid(3));
+            testing::runSql(QStringLiteral("CREATE TABLE baza1.tarifa2022_2 (ct varchar(10), cs float) ENGINE=MyISAM"));
         } else if (setup == QLatin1String("half")) {
             fixture::createTarifi(kBaza, fixture::WithY2022, smallRemapRows());
             fixture::createTarifi(kBaza1, fixture::NoMarker, smallRemapRows());
-        } else if (setup == QLatin1String("cut")) {
+        } else if (setup == QLatin1String("leftover")) {
             // The marker column there, and the correspondence table a completed pass drops.
             fixture::createTarifi(kBaza, fixture::WithY2022, smallRemapRows());
             testing::runSql(QStringLiteral("CREATE TABLE tarifa2022 (ct21 varchar(10), ct22 varchar(10));"), kBaza);
@@ -152,6 +167,8 @@ private slots:
         }
         QCOMPARE(databaseState(), before);
         QCOMPARE(plan.pending(), pending);
+        if (setup == QLatin1String("cut") || setup == QLatin1String("leftover"))
+            QCOMPARE(plan.databases().constLast().state, QStringLiteral("would finish an interrupted pass"));
 
         tariff::PlanAccount heard(p);
         QMap<QString, QStringList> changes;
