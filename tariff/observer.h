@@ -3,6 +3,7 @@
 #include "dbaccess/error.h"
 #include "dbaccess/value.h"
 
+#include <QList>
 #include <QString>
 
 namespace tariff {
@@ -61,6 +62,29 @@ public:
     virtual void finished() {}
     // The run stopped at `error`; it propagates to the caller after this.
     virtual void failed(const db::Error& error) { Q_UNUSED(error) }
+};
+
+// Hands every report to each added observer in turn, then to `last`.
+class RunObservers : public RunObserver {
+public:
+    explicit RunObservers(RunObserver& last) : last_(last) {}
+    void add(RunObserver& observer) { others_.append(&observer); }
+
+    void databasesFound(int databases) override;
+    void passStarted(const QString& database) override;
+    void passRefused(const QString& database, const QString& reason) override;
+    void maximumKnown(int walkRows) override;
+    void stepDone(const WalkStep& step) override;
+    void passFinished(const QString& database, PassOutcome outcome) override;
+    void finished() override;
+    void failed(const db::Error& error) override;
+
+private:
+    template <class Report>
+    void each(Report&& report);
+
+    RunObserver& last_;
+    QList<RunObserver*> others_;
 };
 
 } // namespace tariff

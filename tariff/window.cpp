@@ -178,47 +178,4 @@ void Window::complete()
     close();
 }
 
-template <class Report>
-void Window::Observers::each(Report&& report)
-{
-    for (RunObserver* other : others)
-        report(*other);
-    report(window);
-}
-
-void Window::Observers::databasesFound(int databases)
-{
-    each([&](RunObserver& o) { o.databasesFound(databases); });
-}
-
-void Window::Observers::passStarted(const QString& database)
-{
-    each([&](RunObserver& o) { o.passStarted(database); });
-}
-
-void Window::Observers::maximumKnown(int walkRows)
-{
-    each([&](RunObserver& o) { o.maximumKnown(walkRows); });
-}
-
-void Window::Observers::stepDone(const WalkStep& step)
-{
-    each([&](RunObserver& o) { o.stepDone(step); });
-}
-
-void Window::Observers::passFinished(const QString& database, PassOutcome outcome)
-{
-    each([&](RunObserver& o) { o.passFinished(database, outcome); });
-}
-
-void Window::Observers::finished()
-{
-    each([](RunObserver& o) { o.finished(); });
-}
-
-void Window::Observers::failed(const db::Error& error)
-{
-    each([&](RunObserver& o) { o.failed(error); });
-}
-
 } // namespace tariff

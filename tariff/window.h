@@ -39,7 +39,7 @@ public:
 
     // Also reports the run to `observer` (before the window itself, which
     // closes when the run completes).
-    void addObserver(RunObserver& observer) { observers_.others.append(&observer); }
+    void addObserver(RunObserver& observer) { observers_.add(observer); }
 
     bool started() const { return started_; }
     bool failed() const { return failed_; }
@@ -62,22 +62,6 @@ private:
     void finished() override;
     void failed(const db::Error& error) override;
 
-    // Hands every report of the run to each added observer, then to the window.
-    struct Observers : RunObserver {
-        explicit Observers(RunObserver& window) : window(window) {}
-        void databasesFound(int databases) override;
-        void passStarted(const QString& database) override;
-        void maximumKnown(int walkRows) override;
-        void stepDone(const WalkStep& step) override;
-        void passFinished(const QString& database, PassOutcome outcome) override;
-        void finished() override;
-        void failed(const db::Error& error) override;
-        template <class Report>
-        void each(Report&& report);
-        RunObserver& window;
-        QList<RunObserver*> others;
-    };
-
     void startOnce();
     void perform(void (Run::*handler)());
     void complete();
@@ -86,7 +70,7 @@ private:
     QProgressBar* bar_;
     QPushButton* mainButton_;
     QPushButton* closeButton_;
-    Observers observers_;
+    RunObservers observers_; // the added observers, then the window
     Run run_;
     int walked_ = 0; // rows of the current code walk done; the bar shows them at the next repaint
     desktop::RunRepaint repaint_;
