@@ -11,8 +11,7 @@ namespace {
 
 class IconvSingleByteCodec final : public TextCodec {
 public:
-    IconvSingleByteCodec(const char* charset, QString displayName)
-        : name_(std::move(displayName))
+    IconvSingleByteCodec(const char* charset, QString displayName) : name_(std::move(displayName))
     {
         iconv_t cd = iconv_open("UTF-16LE", charset);
         if (cd == reinterpret_cast<iconv_t>(-1))
@@ -25,8 +24,8 @@ public:
             char* outPtr = reinterpret_cast<char*>(out);
             size_t outLeft = sizeof out;
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            const bool ok = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1)
-                && outLeft == sizeof out - 2;
+            const bool ok =
+                iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && outLeft == sizeof out - 2;
             toUnicode_[b] = ok ? out[0] : static_cast<char16_t>(b);
         }
         iconv_close(cd);
@@ -70,8 +69,7 @@ private:
         const char32_t codePoint = pair ? QChar::surrogateToUcs4(text[at], text[at + 1]) : text[at].unicode();
         return Error(QStringLiteral("The character '%1' (U+%2) cannot be written in %3")
                          .arg(text.mid(at, pair ? 2 : 1),
-                              QString::number(codePoint, 16).toUpper().rightJustified(4, QLatin1Char('0')),
-                              name_));
+                              QString::number(codePoint, 16).toUpper().rightJustified(4, QLatin1Char('0')), name_));
     }
 
     QString name_;

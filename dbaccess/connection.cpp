@@ -34,7 +34,7 @@ int characterCount(const MYSQL_FIELD& field)
     const unsigned long perCharacter = charset && charset->char_maxlen > 0 ? charset->char_maxlen : 1;
     const unsigned long characters = field.length / perCharacter;
     return characters > static_cast<unsigned long>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
-                                                                                   : static_cast<int>(characters);
+                                                                                    : static_cast<int>(characters);
 }
 
 // What a failed connect means, in words an administrator can act on; the
@@ -57,8 +57,8 @@ constexpr ConnectFailureCause connectFailureCauses[] = {
 
 QString serverAddress(const ConnectionSettings& settings)
 {
-    const QString host = settings.host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(settings.host)
-                                                                  : settings.host;
+    const QString host =
+        settings.host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(settings.host) : settings.host;
     return QStringLiteral("%1:%2").arg(host).arg(settings.port);
 }
 
@@ -84,9 +84,9 @@ QString connectFailureText(const ConnectionSettings& settings, unsigned errorNum
 // character, and the statements (written for the server's default mode)
 // would store doubled backslashes. The session learns the mode from the
 // server's status flags, so a normal session sends nothing for this.
-const QString clearNoBackslashEscapes = QStringLiteral(
-    "SET SESSION sql_mode=TRIM(BOTH ',' FROM "
-    "REPLACE(CONCAT(',', @@SESSION.sql_mode, ','), ',NO_BACKSLASH_ESCAPES,', ','))");
+const QString clearNoBackslashEscapes =
+    QStringLiteral("SET SESSION sql_mode=TRIM(BOTH ',' FROM "
+                   "REPLACE(CONCAT(',', @@SESSION.sql_mode, ','), ',NO_BACKSLASH_ESCAPES,', ','))");
 
 } // namespace
 
@@ -95,8 +95,14 @@ void setStatementObserver(StatementObserver o)
     observer() = std::move(o);
 }
 
-bool Column::isPrimaryKey() const { return flags & PRI_KEY_FLAG; }
-bool Column::isAutoIncrement() const { return flags & AUTO_INCREMENT_FLAG; }
+bool Column::isPrimaryKey() const
+{
+    return flags & PRI_KEY_FLAG;
+}
+bool Column::isAutoIncrement() const
+{
+    return flags & AUTO_INCREMENT_FLAG;
+}
 
 bool Column::isWholeNumber() const
 {
@@ -119,9 +125,18 @@ bool Column::isFractional() const
         || type == MYSQL_TYPE_NEWDECIMAL;
 }
 
-bool Column::isDate() const { return type == MYSQL_TYPE_DATE || type == MYSQL_TYPE_NEWDATE; }
-bool Column::isDateTime() const { return type == MYSQL_TYPE_DATETIME || type == MYSQL_TYPE_TIMESTAMP; }
-bool Column::isInexact() const { return type == MYSQL_TYPE_FLOAT || type == MYSQL_TYPE_DOUBLE; }
+bool Column::isDate() const
+{
+    return type == MYSQL_TYPE_DATE || type == MYSQL_TYPE_NEWDATE;
+}
+bool Column::isDateTime() const
+{
+    return type == MYSQL_TYPE_DATETIME || type == MYSQL_TYPE_TIMESTAMP;
+}
+bool Column::isInexact() const
+{
+    return type == MYSQL_TYPE_FLOAT || type == MYSQL_TYPE_DOUBLE;
+}
 
 Connection::Connection(QString name, ConnectionSettings settings)
     : name_(std::move(name)), settings_(std::move(settings))
@@ -170,8 +185,8 @@ void Connection::connect()
     QElapsedTimer clock;
     clock.start();
     if (!mysql_real_connect(m, host.constData(), user.constData(), password.constData(),
-                            database.isEmpty() ? nullptr : database.constData(),
-                            static_cast<unsigned>(settings_.port), nullptr, CLIENT_FOUND_ROWS)) {
+                            database.isEmpty() ? nullptr : database.constData(), static_cast<unsigned>(settings_.port),
+                            nullptr, CLIENT_FOUND_ROWS)) {
         const unsigned number = mysql_errno(m);
         const bool timedOut = clock.elapsed() >= qint64(settings_.connectTimeoutSeconds) * 1000 - 100;
         Error error(connectFailureText(settings_, number, windows1251().decode(mysql_error(m)), timedOut));
@@ -329,8 +344,8 @@ QString Connection::quote(const QString& text)
     MYSQL* m = session();
     const QByteArray bytes = windows1251().encode(text);
     QByteArray escaped(bytes.size() * 2 + 1, Qt::Uninitialized);
-    const unsigned long n = mysql_real_escape_string(m, escaped.data(), bytes.constData(),
-                                                     static_cast<unsigned long>(bytes.size()));
+    const unsigned long n =
+        mysql_real_escape_string(m, escaped.data(), bytes.constData(), static_cast<unsigned long>(bytes.size()));
     escaped.truncate(static_cast<qsizetype>(n));
     QString literal;
     literal.reserve(escaped.size() + 2);

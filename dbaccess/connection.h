@@ -16,10 +16,10 @@ namespace db {
 // One column of a result, as the server describes it.
 struct Column {
     QString name;
-    QString table;           // the table the column belongs to; empty for a computed column
-    int type = 0;            // the client library's field type
-    unsigned flags = 0;      // the client library's field flags
-    int characters = 0;      // the most characters a value can have; 0 when unknown
+    QString table;      // the table the column belongs to; empty for a computed column
+    int type = 0;       // the client library's field type
+    unsigned flags = 0; // the client library's field flags
+    int characters = 0; // the most characters a value can have; 0 when unknown
 
     bool isPrimaryKey() const;
     bool isAutoIncrement() const;
@@ -44,7 +44,7 @@ struct ResultSet {
 class ResultRows {
 public:
     ResultRows() = default;
-    explicit ResultRows(QList<Column> columns) : columns_(std::move(columns)) {}
+    explicit ResultRows(QList<Column> columns) : columns_(std::move(columns)) { }
 
     const QList<Column>& columns() const { return columns_; }
     int rowCount() const;

@@ -14,8 +14,10 @@ namespace db {
 // number and SQLSTATE, and the statement that failed (its holder and text).
 class Error : public std::exception {
 public:
-    explicit Error(QString message, QString holder = {})
-        : message_(std::move(message)), holder_(std::move(holder)) { updateWhat(); }
+    explicit Error(QString message, QString holder = {}) : message_(std::move(message)), holder_(std::move(holder))
+    {
+        updateWhat();
+    }
 
     const QString& message() const { return message_; }
     const QString& holder() const { return holder_; }
@@ -67,7 +69,7 @@ private:
 // default error handler lets it fail loudly where a test runs.
 class ProgrammingError : public std::logic_error {
 public:
-    explicit ProgrammingError(const QString& message) : std::logic_error(message.toStdString()) {}
+    explicit ProgrammingError(const QString& message) : std::logic_error(message.toStdString()) { }
 };
 
 inline QString Error::details() const

@@ -33,8 +33,7 @@ public:
     // `details` (error number, SQLSTATE, holder) go to the unattended
     // error line only; the dialog and the collected texts show `text`.
     void report(const QString& text, const QString& details = {});
-    template <class Work>
-    bool guard(Work&& work)
+    template <class Work> bool guard(Work&& work)
     {
         try {
             work();

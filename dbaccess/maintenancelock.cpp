@@ -2,8 +2,8 @@
 
 namespace db {
 
-const QString MaintenanceLock::kTake = QStringLiteral(
-    "SELECT GET_LOCK('tarnel_maintenance', 0) AS taken, IS_USED_LOCK('tarnel_maintenance') AS holder");
+const QString MaintenanceLock::kTake =
+    QStringLiteral("SELECT GET_LOCK('tarnel_maintenance', 0) AS taken, IS_USED_LOCK('tarnel_maintenance') AS holder");
 const QString MaintenanceLock::kRelease = QStringLiteral("SELECT RELEASE_LOCK('tarnel_maintenance')");
 
 namespace {
@@ -18,13 +18,11 @@ QString refusal(qint64 holder)
 
 } // namespace
 
-MaintenanceLock::Refused::Refused(qint64 holder)
-    : Error(refusal(holder)), holder_(holder)
+MaintenanceLock::Refused::Refused(qint64 holder) : Error(refusal(holder)), holder_(holder)
 {
 }
 
-MaintenanceLock::MaintenanceLock(Connection& connection)
-    : connection_(connection)
+MaintenanceLock::MaintenanceLock(Connection& connection) : connection_(connection)
 {
     const ResultSet result = connection_.query(kTake, QStringLiteral("getLock"));
     const QList<Value> row = result.rows.value(0);

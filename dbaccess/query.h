@@ -37,16 +37,15 @@ private:
 
 // A statement that returns rows. The whole result is read when the query
 // opens, so other statements may run on the same connection while its rows
-// are walked; a row's fields become values when they are first asked for. With cached updates the rows can be changed, added and
-// deleted; applyUpdates() sends the changes to the table the result's
-// columns come from.
+// are walked; a row's fields become values when they are first asked for. With cached updates the rows can be changed,
+// added and deleted; applyUpdates() sends the changes to the table the result's columns come from.
 //
 // A change of a row, from typing to the table:
 //  editRow(), appendRow(), setField(), setValue() open the current row as the pending row;
-//  settle() (or moving to another row) puts the pending row into the cache, dropping an untouched new one; cancel() takes it back;
-//  applyUpdates() settles (keeping even an untouched new row), then sends the cached changes in the order made; a sent change leaves the cache;
-//  one whose row others changed or deleted stays cached, marked conflict(); applied again it overwrites, or reloadRow() reads the row anew;
-//  close() drops whatever is cached.
+//  settle() (or moving to another row) puts the pending row into the cache, dropping an untouched new one; cancel()
+//  takes it back; applyUpdates() settles (keeping even an untouched new row), then sends the cached changes in the
+//  order made; a sent change leaves the cache; one whose row others changed or deleted stays cached, marked conflict();
+//  applied again it overwrites, or reloadRow() reads the row anew; close() drops whatever is cached.
 class Query : public QObject, public Statement {
     Q_OBJECT
 public:

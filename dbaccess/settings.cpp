@@ -33,18 +33,17 @@ void warnIfOthersCanRead(const SettingsFile& file)
     const auto password = file.value(databaseSection, QStringLiteral("password"));
     if (warned || !file.exists() || !password || password->isEmpty())
         return;
-    const QFileDevice::Permissions open = QFile::permissions(file.path())
-        & (QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    const QFileDevice::Permissions open =
+        QFile::permissions(file.path()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther);
     if (!open)
         return;
     warned = true;
     const QString path = QFileInfo(file.path()).absoluteFilePath();
-    const QString text = QStringLiteral("Warning: the settings file %1 holds a database password and can be read "
-                                        "by %2; make it private with: chmod 600 %3")
-                             .arg(path,
-                                  open & QFileDevice::ReadOther ? QStringLiteral("every user")
-                                                                : QStringLiteral("its group"),
-                                  shellQuoted(path));
+    const QString text =
+        QStringLiteral("Warning: the settings file %1 holds a database password and can be read "
+                       "by %2; make it private with: chmod 600 %3")
+            .arg(path, open & QFileDevice::ReadOther ? QStringLiteral("every user") : QStringLiteral("its group"),
+                 shellQuoted(path));
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
 #else
@@ -76,8 +75,7 @@ int Settings::portNumber(const QString& text, const QString& source, const QStri
 
 QString Settings::settingsFilePath()
 {
-    const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                                     : QDir::currentPath();
+    const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
     return settingsFileAmong({dir + QStringLiteral("/tarnel.ini"), systemSettingsFilePath()});
 }
 

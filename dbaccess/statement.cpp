@@ -81,8 +81,7 @@ QString Statement::literal(const Parameter& p) const
     const Value& v = p.value;
     if (v.isNull())
         return QStringLiteral("NULL");
-    if (p.type == ParameterType::Untyped
-        && (v.kind() == Value::Kind::Whole || v.kind() == Value::Kind::Fractional))
+    if (p.type == ParameterType::Untyped && (v.kind() == Value::Kind::Whole || v.kind() == Value::Kind::Fractional))
         return v.toText();
     return connection_->quote(v.toText());
 }

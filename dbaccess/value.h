@@ -39,11 +39,11 @@ public:
     bool operator==(const Value& other) const = default;
 
 private:
-    explicit Value(qint64 v) : data_(v) {}
-    explicit Value(double v) : data_(v) {}
-    explicit Value(const QString& v) : data_(v) {}
-    explicit Value(const QDate& v) : data_(v) {}
-    explicit Value(const QDateTime& v) : data_(v) {}
+    explicit Value(qint64 v) : data_(v) { }
+    explicit Value(double v) : data_(v) { }
+    explicit Value(const QString& v) : data_(v) { }
+    explicit Value(const QDate& v) : data_(v) { }
+    explicit Value(const QDateTime& v) : data_(v) { }
 
     std::variant<std::monostate, qint64, double, QString, QDate, QDateTime> data_;
 };

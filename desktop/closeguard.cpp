@@ -7,9 +7,7 @@
 
 namespace desktop {
 
-CloseGuard::CloseGuard(QWidget& window)
-    : QObject(&window)
-    , window_(window)
+CloseGuard::CloseGuard(QWidget& window) : QObject(&window), window_(window)
 {
     window.installEventFilter(this);
 }
@@ -29,8 +27,7 @@ bool CloseGuard::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     // Also an Esc that a child of the window (the close button) passed on.
-    if (escapeCloses_ && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    if (escapeCloses_ && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         window_.close();
         return true;
     }

@@ -11,15 +11,15 @@
 namespace desktop {
 
 ProgramStart::ProgramStart(const QString& programName, const QStringList& arguments)
-    : unattended(arguments.contains(QStringLiteral("--unattended")))
-    , plan(arguments.contains(QStringLiteral("--plan")))
-    , json(arguments.contains(QStringLiteral("--json")))
-    , programName_(programName)
+    : unattended(arguments.contains(QStringLiteral("--unattended"))),
+      plan(arguments.contains(QStringLiteral("--plan"))),
+      json(arguments.contains(QStringLiteral("--json"))),
+      programName_(programName)
 {
     auto& reporter = db::ErrorReporter::instance();
     reporter.setDialog(&showErrorBox);
-    reporter.configure(programName, unattended || plan ? db::ErrorReporter::Mode::Unattended
-                                                       : db::ErrorReporter::Mode::Dialog);
+    reporter.configure(programName,
+                       unattended || plan ? db::ErrorReporter::Mode::Unattended : db::ErrorReporter::Mode::Dialog);
 }
 
 bool ProgramStart::planAsked(int argc, char* argv[])

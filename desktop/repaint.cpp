@@ -10,8 +10,7 @@ constexpr qint64 kFrameMs = 16;
 
 } // namespace
 
-RunRepaint::RunRepaint(std::function<void()> showProgress)
-    : showProgress_(std::move(showProgress))
+RunRepaint::RunRepaint(std::function<void()> showProgress) : showProgress_(std::move(showProgress))
 {
 }
 

@@ -21,8 +21,7 @@ const QColor conflictColour(255, 192, 64);
 
 // ---- RowIndicator
 
-RowIndicator::RowIndicator(int width, QWidget* parent)
-    : QHeaderView(Qt::Vertical, parent), width_(width)
+RowIndicator::RowIndicator(int width, QWidget* parent) : QHeaderView(Qt::Vertical, parent), width_(width)
 {
     setSectionsClickable(false);
     setHighlightSections(false);
@@ -230,10 +229,13 @@ void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& pre
     // moveCursor); any other way of changing the current cell catches up
     // here, outside the selection model's own bookkeeping, since the move
     // may drop a row and so reset the model.
-    QMetaObject::invokeMethod(this, [this] {
-        if (currentIndex().isValid() && currentIndex().row() != query().currentRow())
-            goToRow(currentIndex().row());
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (currentIndex().isValid() && currentIndex().row() != query().currentRow())
+                goToRow(currentIndex().row());
+        },
+        Qt::QueuedConnection);
 }
 
 bool DataGrid::keepsFocus() const
@@ -379,7 +381,8 @@ void DataGrid::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Backtab:
         // Tab goes from cell to cell; Ctrl+Tab leaves the grid.
         if (ctrl)
-            QAbstractScrollArea::focusNextPrevChild(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+            QAbstractScrollArea::focusNextPrevChild(event->key() == Qt::Key_Tab
+                                                    && !(event->modifiers() & Qt::ShiftModifier));
         else
             moveToCell(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
         event->accept();

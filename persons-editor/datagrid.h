@@ -36,8 +36,7 @@ class CellDelegate : public QStyledItemDelegate {
 public:
     CellDelegate(QueryTableModel& model, QList<int> secretColumns, QObject* parent = nullptr);
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // Shows the cell's value, unless the editor holds typing.
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     // Writes the editor's text into the row; a refused value is reported

@@ -52,8 +52,8 @@ const QString statement = QStringLiteral("select * FROM lica where id>2");
 QFont windowFont(int pixelSize)
 {
     QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"),
-                      QStringLiteral("DejaVu Sans")});
+    font.setFamilies(
+        {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
     font.setStyleHint(QFont::SansSerif);
     if (!QFontDatabase::hasFamily(QStringLiteral("Tahoma")))
         font.setStretch(QFont::SemiCondensed);

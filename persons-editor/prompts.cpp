@@ -12,8 +12,8 @@ QMessageBox::StandardButton ask(QWidget* parent, const QString& text,
                                 const QList<std::pair<QMessageBox::StandardButton, QString>>& buttons,
                                 QMessageBox::StandardButton defaultButton)
 {
-    QMessageBox box(QMessageBox::Question, db::ErrorReporter::instance().programName(), text,
-                    QMessageBox::NoButton, parent);
+    QMessageBox box(QMessageBox::Question, db::ErrorReporter::instance().programName(), text, QMessageBox::NoButton,
+                    parent);
     for (const auto& [button, caption] : buttons)
         box.addButton(button)->setText(caption);
     box.setDefaultButton(defaultButton);
@@ -25,8 +25,7 @@ QMessageBox::StandardButton ask(QWidget* parent, const QString& text,
 bool askToDeleteRow(QWidget* parent)
 {
     return ask(parent, QStringLiteral("Да се избрише редот?"),
-               {{QMessageBox::Yes, QStringLiteral("Да")}, {QMessageBox::No, QStringLiteral("Не")}},
-               QMessageBox::No)
+               {{QMessageBox::Yes, QStringLiteral("Да")}, {QMessageBox::No, QStringLiteral("Не")}}, QMessageBox::No)
         == QMessageBox::Yes;
 }
 

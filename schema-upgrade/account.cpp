@@ -29,11 +29,16 @@ QStringList RunAccount::lines() const
         const QString everyStart = QStringLiteral("%1 steps that run on every start").arg(t.everyStart);
         if (t.acted == 0) {
             out << QStringLiteral("%1: already upgraded, %2 steps in place (and %3)")
-                       .arg(t.database).arg(t.inPlace).arg(everyStart);
+                       .arg(t.database)
+                       .arg(t.inPlace)
+                       .arg(everyStart);
         } else {
             anyActed = true;
             out << QStringLiteral("%1: %2 steps acted, %3 already in place (and %4)")
-                       .arg(t.database).arg(t.acted).arg(t.inPlace).arg(everyStart);
+                       .arg(t.database)
+                       .arg(t.acted)
+                       .arg(t.inPlace)
+                       .arg(everyStart);
         }
     }
     if (!anyActed)

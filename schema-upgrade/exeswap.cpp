@@ -21,8 +21,8 @@ bool exists(const QString& path)
 QString asideName(const QString& executable)
 {
     for (;;) {
-        const QString name = executable + QStringLiteral(".old-")
-            + QString::number(QRandomGenerator::global()->generate(), 36);
+        const QString name =
+            executable + QStringLiteral(".old-") + QString::number(QRandomGenerator::global()->generate(), 36);
         if (!exists(name))
             return name;
     }
@@ -30,8 +30,7 @@ QString asideName(const QString& executable)
 
 SwapResult notReplaced(const QString& problem)
 {
-    return {SwapResult::Outcome::NotReplaced,
-            QStringLiteral("The executable was not replaced: %1.").arg(problem)};
+    return {SwapResult::Outcome::NotReplaced, QStringLiteral("The executable was not replaced: %1.").arg(problem)};
 }
 
 // Renames `from` to `to`; on failure, the operating system's reason.

@@ -5,13 +5,11 @@
 
 namespace upgrade {
 
-Holders::Holders(db::Connection& connection)
-    : connection_(connection)
+Holders::Holders(db::Connection& connection) : connection_(connection)
 {
 }
 
-template <class T>
-T& Holders::declare(const QString& name, const QString& text)
+template <class T> T& Holders::declare(const QString& name, const QString& text)
 {
     auto it = holders_.find(name);
     if (it != holders_.end()) {
@@ -57,8 +55,8 @@ void Holders::declareStepList()
                     break;
                 case ActionKind::NormaliseFirmNames: {
                     declareQuery(first, firstText);
-                    db::Command& update = declareCommand(holderName(action.second.holder, *pass),
-                                                         QString::fromUtf8(action.second.text));
+                    db::Command& update =
+                        declareCommand(holderName(action.second.holder, *pass), QString::fromUtf8(action.second.text));
                     if (action.second.untypedParameter)
                         update.setParameterType(QString::fromLatin1(action.second.untypedParameter),
                                                 db::Statement::ParameterType::Untyped);

@@ -33,8 +33,7 @@ public:
     QStringList names() const;
 
 private:
-    template <class T>
-    T& declare(const QString& name, const QString& text);
+    template <class T> T& declare(const QString& name, const QString& text);
 
     db::Connection& connection_;
     std::map<QString, std::unique_ptr<db::Statement>> holders_;

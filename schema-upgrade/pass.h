@@ -26,18 +26,35 @@ public:
     virtual ~PassObserver() = default;
 
     // A pass over `pass.schema` begins; it has `steps` steps.
-    virtual void passStarted(const Pass& pass, int steps) { Q_UNUSED(pass) Q_UNUSED(steps) }
+    virtual void passStarted(const Pass& pass, int steps)
+    {
+        Q_UNUSED(pass)
+        Q_UNUSED(steps)
+    }
     // The guard of action `action` (0 is the first) of step `number` found
     // its effect in place, or missing; read only when the step's own guard
     // found its first action in place.
-    virtual void actionChecked(int number, int action, bool inPlace) { Q_UNUSED(number) Q_UNUSED(action) Q_UNUSED(inPlace) }
+    virtual void actionChecked(int number, int action, bool inPlace)
+    {
+        Q_UNUSED(number)
+        Q_UNUSED(action)
+        Q_UNUSED(inPlace)
+    }
     // Step `number` of the current pass is done.
-    virtual void stepDone(int number, StepOutcome outcome) { Q_UNUSED(number) Q_UNUSED(outcome) }
+    virtual void stepDone(int number, StepOutcome outcome)
+    {
+        Q_UNUSED(number)
+        Q_UNUSED(outcome)
+    }
     // Every pass is done; the version row, holding `now` (null when there is
     // no row yet), is stamped with `after` next.
-    virtual void stampDue(const db::Value& now, const QString& after) { Q_UNUSED(now) Q_UNUSED(after) }
+    virtual void stampDue(const db::Value& now, const QString& after)
+    {
+        Q_UNUSED(now)
+        Q_UNUSED(after)
+    }
     // Every pass is done and the version is stamped.
-    virtual void finished() {}
+    virtual void finished() { }
     // The run stopped at `error`; it propagates to the caller after this.
     virtual void failed(const db::Error& error) { Q_UNUSED(error) }
 };

@@ -44,11 +44,12 @@ QString finding(StepKind kind, const QString& holder, const char* table, const c
     case StepKind::Unconditional:
         return {};
     case StepKind::ColumnProbe:
-        return QStringLiteral("%1: %2 %3.%4").arg(holder, present ? QStringLiteral("column") : QStringLiteral("no column"),
-                                                  QString::fromLatin1(table), QString::fromLatin1(column));
+        return QStringLiteral("%1: %2 %3.%4")
+            .arg(holder, present ? QStringLiteral("column") : QStringLiteral("no column"), QString::fromLatin1(table),
+                 QString::fromLatin1(column));
     case StepKind::TableProbe:
-        return QStringLiteral("%1: %2 %3").arg(holder, present ? QStringLiteral("table") : QStringLiteral("no table"),
-                                               QString::fromLatin1(table));
+        return QStringLiteral("%1: %2 %3")
+            .arg(holder, present ? QStringLiteral("table") : QStringLiteral("no table"), QString::fromLatin1(table));
     case StepKind::RowCheck:
         return QStringLiteral("%1: %2").arg(holder, present ? QStringLiteral("a row") : QStringLiteral("no row"));
     case StepKind::Loop:
@@ -163,10 +164,8 @@ QStringList UpgradePlan::text() const
     for (const PlannedPass& p : passes) {
         out << p.pass->schema;
         for (const PlannedStep& s : p.steps) {
-            QString line = QStringLiteral("  %1  %2  %3")
-                               .arg(s.number, 2)
-                               .arg(verdict(s), -11)
-                               .arg(guardFinding(s, *p.pass));
+            QString line =
+                QStringLiteral("  %1  %2  %3").arg(s.number, 2).arg(verdict(s), -11).arg(guardFinding(s, *p.pass));
             while (line.endsWith(QLatin1Char(' ')))
                 line.chop(1);
             out << line;
@@ -258,9 +257,10 @@ QJsonObject UpgradePlan::json() const
         {QStringLiteral("program"), QStringLiteral("schema-upgrade")},
         {QStringLiteral("pending"), pending()},
         {QStringLiteral("databases"), databases},
-        {QStringLiteral("version"), QJsonObject{{QStringLiteral("now"), now},
-                                                {QStringLiteral("after"), versionAfter},
-                                                {QStringLiteral("statements"), statementsJson(stamp)}}},
+        {QStringLiteral("version"),
+         QJsonObject{{QStringLiteral("now"), now},
+                     {QStringLiteral("after"), versionAfter},
+                     {QStringLiteral("statements"), statementsJson(stamp)}}},
         {QStringLiteral("executable"),
          QJsonObject{{QStringLiteral("staged"), swap.outcome != SwapResult::Outcome::NothingStaged},
                      {QStringLiteral("wouldReplace"), swap.outcome == SwapResult::Outcome::Replaced},
@@ -291,8 +291,9 @@ void PlanRecorder::insertRow(db::Query& query, const QString& table, const std::
         names << QLatin1Char('`') + name + QLatin1Char('`');
         values << literal(value, query.connection());
     }
-    current_.append({query.name(), QStringLiteral("INSERT INTO `%1` (%2) VALUES (%3)")
-                                       .arg(table, names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")))});
+    current_.append({query.name(),
+                     QStringLiteral("INSERT INTO `%1` (%2) VALUES (%3)")
+                         .arg(table, names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")))});
 }
 
 void PlanRecorder::passStarted(const Pass& pass, int)

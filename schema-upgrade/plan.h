@@ -25,7 +25,7 @@ struct PlannedStatement {
 
 // One action of a guarded step with several actions, and whether it would act.
 struct PlannedAction {
-    int index = 0;   // 0: the first action, which the step's own guard stands for
+    int index = 0; // 0: the first action, which the step's own guard stands for
     bool acts = true;
     bool guarded = false; // its own guard was read (the first action's effect was in place)
 };

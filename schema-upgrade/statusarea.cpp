@@ -13,10 +13,7 @@ constexpr int kMargin = 24;
 } // namespace
 
 StatusArea::StatusArea(QWidget* parent)
-    : QWidget(parent)
-    , database_(new QLabel(this))
-    , bar_(new QProgressBar(this))
-    , problems_(new QLabel(this))
+    : QWidget(parent), database_(new QLabel(this)), bar_(new QProgressBar(this)), problems_(new QLabel(this))
 {
     setObjectName(QStringLiteral("statusArea"));
 

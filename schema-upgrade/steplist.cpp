@@ -74,6 +74,8 @@ Action normaliseFirmNames(Declaration firms, Declaration update)
     return {ActionKind::NormaliseFirmNames, firms, update};
 }
 
+// The table is laid out by hand, one step or statement to a line.
+// clang-format off
 std::vector<Step> buildStepList()
 {
     return {
@@ -216,6 +218,7 @@ std::vector<Step> buildStepList()
         }),
     };
 }
+// clang-format on
 
 QList<int> range(int from, int to)
 {
@@ -240,7 +243,8 @@ const std::vector<Step>& stepList()
             const bool guarded = s.kind != StepKind::Unconditional && s.kind != StepKind::Loop;
             for (std::size_t a = 0; a < s.actions.size(); ++a)
                 if (s.actions[a].guard.exists() != (guarded && a > 0))
-                    throw db::ProgrammingError(QStringLiteral("step %1: action %2 is guarded wrongly").arg(s.number).arg(a + 1));
+                    throw db::ProgrammingError(
+                        QStringLiteral("step %1: action %2 is guarded wrongly").arg(s.number).arg(a + 1));
         }
         return list;
     }();

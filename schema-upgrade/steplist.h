@@ -18,8 +18,14 @@ struct HolderName {
     const char* name = nullptr;
     bool twin = false;
 };
-constexpr HolderName twin(const char* name) { return {name, true}; }
-constexpr HolderName shared(const char* name) { return {name, false}; }
+constexpr HolderName twin(const char* name)
+{
+    return {name, true};
+}
+constexpr HolderName shared(const char* name)
+{
+    return {name, false};
+}
 
 // A holder's declaration: its name with its fixed statement text.
 struct Declaration {
@@ -81,9 +87,9 @@ const std::vector<Step>& stepList();
 const Step& step(int number);
 
 struct Pass {
-    QString name;    // "main" or "second"
-    QString schema;  // the database the probes name
-    QString suffix;  // of the twin holders
+    QString name;   // "main" or "second"
+    QString schema; // the database the probes name
+    QString suffix; // of the twin holders
     QList<int> order;
 };
 const Pass& mainPass();   // baza, steps 1 to 48

@@ -6,11 +6,11 @@
 namespace upgrade {
 
 UpgradeComponents::UpgradeComponents()
-    : connection1(QStringLiteral("MyConnection1"), db::Settings::connection(QStringLiteral("baza")))
-    , connection2(QStringLiteral("MyConnection2"), db::Settings::connection(QStringLiteral("test")))
-    , holders(connection1)
-    , ver(connection2, QStringLiteral("ver"), QStringLiteral("select ver from ver"))
-    , baza1Set(connection1, QStringLiteral("Baza1Set"), db::schemaProbe(QStringLiteral("baza1")))
+    : connection1(QStringLiteral("MyConnection1"), db::Settings::connection(QStringLiteral("baza"))),
+      connection2(QStringLiteral("MyConnection2"), db::Settings::connection(QStringLiteral("test"))),
+      holders(connection1),
+      ver(connection2, QStringLiteral("ver"), QStringLiteral("select ver from ver")),
+      baza1Set(connection1, QStringLiteral("Baza1Set"), db::schemaProbe(QStringLiteral("baza1")))
 {
     holders.declareStepList();
     connection1.connect();

@@ -14,10 +14,10 @@ namespace upgrade {
 // The connection and the statement holders a run works with, made by its
 // window at start.
 struct UpgradeResources {
-    db::Connection& connection;  // MyConnection1: baza, then baza1
-    Holders& steps;              // the holders of the step list, on `connection`
-    db::Query& version;          // ver, on MyConnection2 to test
-    db::Query& secondDatabase;   // Baza1Set: the schema probe for baza1
+    db::Connection& connection; // MyConnection1: baza, then baza1
+    Holders& steps;             // the holders of the step list, on `connection`
+    db::Query& version;         // ver, on MyConnection2 to test
+    db::Query& secondDatabase;  // Baza1Set: the schema probe for baza1
 };
 
 // The version an upgrade stamps into test.ver.

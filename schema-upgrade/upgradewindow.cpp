@@ -45,7 +45,7 @@ QFrame* raisedPanel(QWidget* window, const QString& name)
 // Hands every report of the run to each observer in turn.
 class Observers : public PassObserver {
 public:
-    explicit Observers(QList<PassObserver*> all) : all_(std::move(all)) {}
+    explicit Observers(QList<PassObserver*> all) : all_(std::move(all)) { }
 
     void passStarted(const Pass& pass, int steps) override
     {
@@ -82,9 +82,8 @@ private:
 UpgradeWindow::UpgradeWindow(QWidget* parent)
     // Dialog border without caption buttons: no system menu, no close,
     // minimise or maximise box.
-    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::MSWindowsFixedSizeDialogHint)
-    , repaint_([this] { statusArea_->showProgress(); })
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
+      repaint_([this] { statusArea_->showProgress(); })
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("-"));

@@ -34,7 +34,8 @@ void RunAccount::passFinished(const QString& database, PassOutcome outcome)
         return;
     }
     anyUpdated_ = true;
-    const QString resumed = outcome == PassOutcome::Resumed ? QStringLiteral("interrupted update finished, ") : QString();
+    const QString resumed =
+        outcome == PassOutcome::Resumed ? QStringLiteral("interrupted update finished, ") : QString();
     QString line = QStringLiteral("%1: %2%3 codes inserted, %4 marked, %5 superseded")
                        .arg(database, resumed)
                        .arg(current_.inserted)

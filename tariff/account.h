@@ -13,7 +13,7 @@ namespace tariff {
 // updated. A run that updated no database says that there was nothing to do.
 class RunAccount : public RunObserver {
 public:
-    explicit RunAccount(bool withRates) : withRates_(withRates) {}
+    explicit RunAccount(bool withRates) : withRates_(withRates) { }
 
     void passStarted(const QString& database) override;
     void stepDone(const WalkStep& step) override;

@@ -50,8 +50,7 @@ int runApplication(int argc, char* argv[], const Program& program)
     RunAccount account(program.rateChanges.has_value());
     if (start.unattended)
         window.addObserver(account);
-    if (program.connectsWithWindow
-        && !db::ErrorReporter::instance().guard([&] { window.run().connect(); }))
+    if (program.connectsWithWindow && !db::ErrorReporter::instance().guard([&] { window.run().connect(); }))
         return 1;
     window.showAndActivate();
     const int exitCode = app.exec();

@@ -2,8 +2,7 @@
 
 namespace tariff {
 
-template <class Report>
-void RunObservers::each(Report&& report)
+template <class Report> void RunObservers::each(Report&& report)
 {
     for (RunObserver* other : others_)
         report(*other);

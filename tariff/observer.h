@@ -27,15 +27,15 @@ enum class Change {
 struct WalkStep {
     Walk walk;
     Change change = Change::None;
-    db::Value code;     // the code the row acted on
-    quint64 rows = 0;   // rows of tarifi the statement found (0 when none was sent)
+    db::Value code;   // the code the row acted on
+    quint64 rows = 0; // rows of tarifi the statement found (0 when none was sent)
 };
 
 // How a pass left its database.
 enum class PassOutcome {
-    Updated,         // the pass ran
-    AlreadyUpdated,  // the marker column was there: nothing sent but the probes
-    Resumed,         // a pass cut earlier ran again to its end
+    Updated,        // the pass ran
+    AlreadyUpdated, // the marker column was there: nothing sent but the probes
+    Resumed,        // a pass cut earlier ran again to its end
 };
 
 // What a tariff run reports as it goes, between two statements. A window
@@ -52,14 +52,22 @@ public:
     virtual void passStarted(const QString& database) { Q_UNUSED(database) }
     // `database` lacks the column the program requires before it changes
     // anything: the run stops with `reason`, and nothing in it is changed.
-    virtual void passRefused(const QString& database, const QString& reason) { Q_UNUSED(database) Q_UNUSED(reason) }
+    virtual void passRefused(const QString& database, const QString& reason)
+    {
+        Q_UNUSED(database)
+        Q_UNUSED(reason)
+    }
     // The code walk of the current pass has this many rows.
     virtual void maximumKnown(int walkRows) { Q_UNUSED(walkRows) }
     virtual void stepDone(const WalkStep& step) { Q_UNUSED(step) }
     // `database` is done with: updated now, or found already updated.
-    virtual void passFinished(const QString& database, PassOutcome outcome) { Q_UNUSED(database) Q_UNUSED(outcome) }
+    virtual void passFinished(const QString& database, PassOutcome outcome)
+    {
+        Q_UNUSED(database)
+        Q_UNUSED(outcome)
+    }
     // The run is complete: every database found is updated.
-    virtual void finished() {}
+    virtual void finished() { }
     // The run stopped at `error`; it propagates to the caller after this.
     virtual void failed(const db::Error& error) { Q_UNUSED(error) }
 };
@@ -67,7 +75,7 @@ public:
 // Hands every report to each added observer in turn, then to `last`.
 class RunObservers : public RunObserver {
 public:
-    explicit RunObservers(RunObserver& last) : last_(last) {}
+    explicit RunObservers(RunObserver& last) : last_(last) { }
     void add(RunObserver& observer) { others_.append(&observer); }
 
     void databasesFound(int databases) override;
@@ -80,8 +88,7 @@ public:
     void failed(const db::Error& error) override;
 
 private:
-    template <class Report>
-    void each(Report&& report);
+    template <class Report> void each(Report&& report);
 
     RunObserver& last_;
     QList<RunObserver*> others_;

@@ -122,8 +122,8 @@ QStringList PlanAccount::text() const
         out << QStringLiteral("%1: %2: %3").arg(d.name, d.state, counts.join(QStringLiteral(", ")));
         for (const Kind k : kinds())
             if (!d.examples[k].isEmpty())
-                out << QStringLiteral("  %1, e.g. %2").arg(QLatin1String(kKindWords[k]),
-                                                          d.examples[k].join(QStringLiteral(", ")));
+                out << QStringLiteral("  %1, e.g. %2")
+                           .arg(QLatin1String(kKindWords[k]), d.examples[k].join(QStringLiteral(", ")));
     }
     if (refused())
         out << QStringLiteral("refused: the run would stop without changing that database");

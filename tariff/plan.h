@@ -14,7 +14,7 @@ namespace tariff {
 
 class PlanAccount : public RunObserver {
 public:
-    explicit PlanAccount(const Program& program) : program_(program) {}
+    explicit PlanAccount(const Program& program) : program_(program) { }
 
     void passStarted(const QString& database) override;
     void passRefused(const QString& database, const QString& reason) override;

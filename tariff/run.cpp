@@ -16,9 +16,9 @@ const QString kSecond = QStringLiteral("baza1");
 } // namespace
 
 Run::Run(const Program& program, RunObserver& observer, db::Executor& executor)
-    : Run(program, observer, [&program, &executor](Statements& s) {
-        return std::make_unique<Tarifi>(program, s, executor);
-    }, Mode::Run)
+    : Run(
+        program, observer,
+        [&program, &executor](Statements& s) { return std::make_unique<Tarifi>(program, s, executor); }, Mode::Run)
 {
 }
 
@@ -29,9 +29,9 @@ Run::Run(const Program& program, RunObserver& observer, MakeTarifi makeTarifi, M
 
 std::unique_ptr<Run> Run::plan(const Program& program, RunObserver& observer)
 {
-    return std::unique_ptr<Run>(new Run(program, observer, [&program](Statements& s) {
-        return std::make_unique<PlannedTarifi>(program, s);
-    }, Mode::Plan));
+    return std::unique_ptr<Run>(new Run(
+        program, observer, [&program](Statements& s) { return std::make_unique<PlannedTarifi>(program, s); },
+        Mode::Plan));
 }
 
 Run::~Run() = default;
@@ -53,8 +53,7 @@ Tarifi& Run::tarifi()
     return *tarifi_;
 }
 
-template <class Work>
-void Run::asMaintenanceRun(Work&& work)
+template <class Work> void Run::asMaintenanceRun(Work&& work)
 {
     try {
         // A plan changes nothing and takes no lock.

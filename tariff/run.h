@@ -57,8 +57,7 @@ private:
 
     enum class Marker { Add, AlreadyThere };
 
-    template <class Work>
-    void asMaintenanceRun(Work&& work);
+    template <class Work> void asMaintenanceRun(Work&& work);
     Statements& st();
     Tarifi& tarifi();
     void runMainPass();

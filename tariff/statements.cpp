@@ -14,22 +14,22 @@ const QString kRowsOfCode = QStringLiteral("select * from tarifi where tarifa=:t
 } // namespace
 
 Statements::Statements(const Program& p)
-    : connection(QStringLiteral("MyConnection1"), db::Settings::connection(kMain))
-    , secondDatabaseProbe(connection, QStringLiteral("qBaza1"), db::schemaProbe(kSecond))
-    , markerProbeMain(connection, QStringLiteral("s1"), db::columnProbe(kMain, kTarifi, p.markerColumn))
-    , markerProbeSecond(connection, QStringLiteral("s2"), db::columnProbe(kSecond, kTarifi, p.markerColumn))
-    , scratchProbeMain(connection, QStringLiteral("scratch1"), db::tableProbe(kMain, p.pairs.name))
-    , scratchProbeSecond(connection, QStringLiteral("scratch2"), db::tableProbe(kSecond, p.pairs.name))
-    , createPairs(connection, QStringLiteral("CreateTarifi"), p.pairs.create)
-    , fillPairs(connection, QStringLiteral("InsertTarifi"), p.pairs.insert)
-    , pairs(connection, QStringLiteral("q1"), p.pairs.select)
-    , addMarker(connection, QStringLiteral("c1"), p.addMarker)
-    , newCodeRows(connection, QStringLiteral("q2"), kRowsOfCode)
-    , oldCodeRows(connection, QStringLiteral("q3"), kRowsOfCode)
-    , markNewCode(connection, QStringLiteral("c3"), p.mark)
-    , insertNewCode(connection, QStringLiteral("c"), p.insert)
-    , supersedeOldCode(connection, QStringLiteral("c4"), p.supersede)
-    , dropPairs(connection, QStringLiteral("drop"), p.pairs.drop)
+    : connection(QStringLiteral("MyConnection1"), db::Settings::connection(kMain)),
+      secondDatabaseProbe(connection, QStringLiteral("qBaza1"), db::schemaProbe(kSecond)),
+      markerProbeMain(connection, QStringLiteral("s1"), db::columnProbe(kMain, kTarifi, p.markerColumn)),
+      markerProbeSecond(connection, QStringLiteral("s2"), db::columnProbe(kSecond, kTarifi, p.markerColumn)),
+      scratchProbeMain(connection, QStringLiteral("scratch1"), db::tableProbe(kMain, p.pairs.name)),
+      scratchProbeSecond(connection, QStringLiteral("scratch2"), db::tableProbe(kSecond, p.pairs.name)),
+      createPairs(connection, QStringLiteral("CreateTarifi"), p.pairs.create),
+      fillPairs(connection, QStringLiteral("InsertTarifi"), p.pairs.insert),
+      pairs(connection, QStringLiteral("q1"), p.pairs.select),
+      addMarker(connection, QStringLiteral("c1"), p.addMarker),
+      newCodeRows(connection, QStringLiteral("q2"), kRowsOfCode),
+      oldCodeRows(connection, QStringLiteral("q3"), kRowsOfCode),
+      markNewCode(connection, QStringLiteral("c3"), p.mark),
+      insertNewCode(connection, QStringLiteral("c"), p.insert),
+      supersedeOldCode(connection, QStringLiteral("c4"), p.supersede),
+      dropPairs(connection, QStringLiteral("drop"), p.pairs.drop)
 {
     if (p.requiredColumn)
         requiredColumn = std::make_unique<RequiredColumnProbes>(connection, *p.requiredColumn);
@@ -38,19 +38,19 @@ Statements::Statements(const Program& p)
 }
 
 Statements::RequiredColumnProbes::RequiredColumnProbes(db::Connection& connection, const RequiredColumn& required)
-    : main(connection, QStringLiteral("r1"), db::columnProbe(kMain, kTarifi, required.column))
-    , second(connection, QStringLiteral("r2"), db::columnProbe(kSecond, kTarifi, required.column))
+    : main(connection, QStringLiteral("r1"), db::columnProbe(kMain, kTarifi, required.column)),
+      second(connection, QStringLiteral("r2"), db::columnProbe(kSecond, kTarifi, required.column))
 {
 }
 
 Statements::RateStatements::RateStatements(db::Connection& connection, const RateChanges& texts)
-    : createRates(connection, QStringLiteral("CreateTarifi2"), texts.table.create)
-    , fillRates(connection, QStringLiteral("InsertTarifi2"), texts.table.insert)
-    , rates(connection, QStringLiteral("q4"), texts.table.select)
-    , setRate(connection, QStringLiteral("c5"), texts.update)
-    , dropRates(connection, QStringLiteral("drop1"), texts.table.drop)
-    , scratchProbeMain(connection, QStringLiteral("scratchRates1"), db::tableProbe(kMain, texts.table.name))
-    , scratchProbeSecond(connection, QStringLiteral("scratchRates2"), db::tableProbe(kSecond, texts.table.name))
+    : createRates(connection, QStringLiteral("CreateTarifi2"), texts.table.create),
+      fillRates(connection, QStringLiteral("InsertTarifi2"), texts.table.insert),
+      rates(connection, QStringLiteral("q4"), texts.table.select),
+      setRate(connection, QStringLiteral("c5"), texts.update),
+      dropRates(connection, QStringLiteral("drop1"), texts.table.drop),
+      scratchProbeMain(connection, QStringLiteral("scratchRates1"), db::tableProbe(kMain, texts.table.name)),
+      scratchProbeSecond(connection, QStringLiteral("scratchRates2"), db::tableProbe(kSecond, texts.table.name))
 {
 }
 

@@ -75,9 +75,9 @@ public:
     DataRows loadPairs() override;
     DataRows readPairsAgain() override;
     DataRows loadRates() override;
-    void addMarker() override {}
-    void dropScratchTables() override {}
-    void dropRates() override {}
+    void addMarker() override { }
+    void dropScratchTables() override { }
+    void dropRates() override { }
 
     bool hasCode(const db::Value& code) override;
     bool hasOldCode(const db::Value& code) override;

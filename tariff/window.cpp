@@ -33,14 +33,14 @@ QPushButton* hiddenButton(QWidget* parent, const QString& name, const QString& c
 } // namespace
 
 Window::Window(const Program& program, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
-    , label_(new QLabel(QStringLiteral("Label1"), this))
-    , bar_(new QProgressBar(this))
-    , mainButton_(hiddenButton(this, QStringLiteral("Button2"), QStringLiteral("ТАРИФА 2022")))
-    , closeButton_(new QPushButton(QStringLiteral("Затвори"), this))
-    , observers_(*this)
-    , run_(program, observers_)
-    , repaint_([this] { bar_->setValue(walked_); })
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      label_(new QLabel(QStringLiteral("Label1"), this)),
+      bar_(new QProgressBar(this)),
+      mainButton_(hiddenButton(this, QStringLiteral("Button2"), QStringLiteral("ТАРИФА 2022"))),
+      closeButton_(new QPushButton(QStringLiteral("Затвори"), this)),
+      observers_(*this),
+      run_(program, observers_),
+      repaint_([this] { bar_->setValue(walked_); })
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ЦАРИНСКА ТАРИФА 2022"));
@@ -71,10 +71,10 @@ Window::Window(const Program& program, QWidget* parent)
     // error reporter and the close guard, as the run would); the supersede
     // marking reads the correspondence table, which exists only during a pass.
     connect(mainButton_, &QPushButton::clicked, this, [this] { perform(&Run::mainPass); });
-    connect(hiddenButton(this, QStringLiteral("Button1"), QStringLiteral("Button1")), &QPushButton::clicked,
-            this, [this] { perform(&Run::secondPass); });
-    connect(hiddenButton(this, QStringLiteral("Button3"), QStringLiteral("Button3")), &QPushButton::clicked,
-            this, [this] { perform(&Run::supersedeMarking); });
+    connect(hiddenButton(this, QStringLiteral("Button1"), QStringLiteral("Button1")), &QPushButton::clicked, this,
+            [this] { perform(&Run::secondPass); });
+    connect(hiddenButton(this, QStringLiteral("Button3"), QStringLiteral("Button3")), &QPushButton::clicked, this,
+            [this] { perform(&Run::supersedeMarking); });
 
     closeButton_->setObjectName(QStringLiteral("closeButton"));
     closeButton_->setGeometry(456, program.clientHeight - 33, 81, 25);

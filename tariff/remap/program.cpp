@@ -6,6 +6,8 @@ extern const char tarifa2022[]; // tarifa2022.txt: "old new", one pair a line
 
 namespace remap {
 
+// The table is laid out by hand, one step or statement to a line.
+// clang-format off
 const tariff::Program& program()
 {
     using tariff::Field;
@@ -44,5 +46,6 @@ const tariff::Program& program()
     };
     return p;
 }
+// clang-format on
 
 } // namespace remap

@@ -3,10 +3,12 @@
 namespace tariff::data {
 extern const char tarifa2022_1[]; // tarifa2022_1.txt: "old new rate", one split row a line
 extern const char tarifa2022_2[]; // tarifa2022_2.txt: "code rate", one rate change a line
-}
+} // namespace tariff::data
 
 namespace revise {
 
+// The table is laid out by hand, one step or statement to a line.
+// clang-format off
 const tariff::Program& program()
 {
     using tariff::Field;
@@ -68,5 +70,6 @@ const tariff::Program& program()
     };
     return p;
 }
+// clang-format on
 
 } // namespace revise

@@ -16,9 +16,9 @@
 
 namespace {
 
-const QString clearNoBackslashEscapes = QStringLiteral(
-    "SET SESSION sql_mode=TRIM(BOTH ',' FROM "
-    "REPLACE(CONCAT(',', @@SESSION.sql_mode, ','), ',NO_BACKSLASH_ESCAPES,', ','))");
+const QString clearNoBackslashEscapes =
+    QStringLiteral("SET SESSION sql_mode=TRIM(BOTH ',' FROM "
+                   "REPLACE(CONCAT(',', @@SESSION.sql_mode, ','), ',NO_BACKSLASH_ESCAPES,', ','))");
 
 // A loopback port that takes connections but never says a word.
 class SilentListener {
@@ -97,17 +97,22 @@ private slots:
         QTest::addColumn<QString>("cause");
         QTest::addColumn<QString>("clientText");
         QTest::addColumn<unsigned>("errorNumber");
-        QTest::newRow("nothing listens") << "127.0.0.1" << 1 << "baza" << ""
+        QTest::newRow("nothing listens") << "127.0.0.1" << 1 << "baza"
+                                         << ""
                                          << "connection refused; is the server running?"
                                          << "Can't connect to server on '127.0.0.1'" << 2002u;
-        QTest::newRow("unknown host") << "no-such-host.invalid" << 0 << "baza" << ""
+        QTest::newRow("unknown host") << "no-such-host.invalid" << 0 << "baza"
+                                      << ""
                                       << "unknown host name; check the host setting"
                                       << "Unknown server host 'no-such-host.invalid'" << 2005u;
-        QTest::newRow("wrong password") << "127.0.0.1" << 0 << "baza" << "wrong"
+        QTest::newRow("wrong password") << "127.0.0.1" << 0 << "baza"
+                                        << "wrong"
                                         << "access denied; check the user name and the password"
                                         << "Access denied for user 'root'@'127.0.0.1' (using password: YES)" << 1045u;
-        QTest::newRow("no such database") << "127.0.0.1" << 0 << "nosuchdb" << ""
-                                          << "the database does not exist" << "Unknown database 'nosuchdb'" << 1049u;
+        QTest::newRow("no such database") << "127.0.0.1" << 0 << "nosuchdb"
+                                          << ""
+                                          << "the database does not exist"
+                                          << "Unknown database 'nosuchdb'" << 1049u;
     }
 
     void aFailedConnectNamesServerAndCause()
@@ -130,7 +135,9 @@ private slots:
             QFAIL("connected");
         } catch (const db::Error& e) {
             const QString expected = QStringLiteral("Cannot connect to the database server at %1:%2 — %3 (%4")
-                                         .arg(host).arg(s.port).arg(cause, clientText);
+                                         .arg(host)
+                                         .arg(s.port)
+                                         .arg(cause, clientText);
             QVERIFY2(e.text().startsWith(expected), qPrintable(e.text()));
             QVERIFY2(e.text().endsWith(QLatin1Char(')')), qPrintable(e.text()));
             QCOMPARE(e.errorNumber(), errorNumber);
@@ -201,10 +208,12 @@ private slots:
     {
         testing::loadSample({QStringLiteral("--without-baza1")});
         testing::runSql(QStringLiteral("DROP TABLE baza.tarifi"));
-        const testing::ProgramRun run = testing::runProgram(QStringLiteral("tariff-remap"), {QStringLiteral("--unattended")});
+        const testing::ProgramRun run =
+            testing::runProgram(QStringLiteral("tariff-remap"), {QStringLiteral("--unattended")});
         QCOMPARE(run.exitCode, 1);
         static const QRegularExpression line(
-            QStringLiteral("^tariff-remap: Table 'baza\\.tarifi' doesn't exist\\. \\(error 1146, SQLSTATE 42S02, in \\w+\\)$"),
+            QStringLiteral(
+                "^tariff-remap: Table 'baza\\.tarifi' doesn't exist\\. \\(error 1146, SQLSTATE 42S02, in \\w+\\)$"),
             QRegularExpression::MultilineOption);
         QVERIFY2(line.match(run.standardError).hasMatch(), qPrintable(run.standardError));
     }
@@ -220,7 +229,8 @@ private slots:
         log.clear();
         auto c = testing::connect();
         QCOMPARE(log.statements(), QStringList{clearNoBackslashEscapes});
-        QVERIFY(!testing::scalar(*c, QStringLiteral("SELECT @@SESSION.sql_mode")).contains(QStringLiteral("NO_BACKSLASH")));
+        QVERIFY(
+            !testing::scalar(*c, QStringLiteral("SELECT @@SESSION.sql_mode")).contains(QStringLiteral("NO_BACKSLASH")));
         QCOMPARE(testing::scalar(*c, QStringLiteral("SELECT 'a\\\\b'")), QStringLiteral("a\\b"));
         QCOMPARE(testing::scalar(*c, QStringLiteral("SELECT ") + c->quote(QStringLiteral("c:\\x'"))),
                  QStringLiteral("c:\\x'"));

@@ -127,8 +127,9 @@ private slots:
     void probes()
     {
         db::Query emb(*conn, "qryKor", db::columnProbe("baza", "korisnik", "emb"));
-        QCOMPARE(emb.text(), QString("SELECT * FROM information_schema.columns WHERE table_schema='baza' "
-                                     "AND table_name='korisnik' AND column_name='emb'"));
+        QCOMPARE(emb.text(),
+                 QString("SELECT * FROM information_schema.columns WHERE table_schema='baza' "
+                         "AND table_name='korisnik' AND column_name='emb'"));
         emb.reopen();
         QVERIFY(emb.present());
         db::Query other(*conn, "x", db::columnProbe("baza1", "korisnik", "emb"));
@@ -137,7 +138,8 @@ private slots:
         db::Query schema(*conn, "qBaza1", db::schemaProbe("nosuchschema"));
         schema.open();
         QCOMPARE(schema.rowCount(), 0);
-        QCOMPARE(db::schemaProbe("baza1"), QString("SELECT * FROM information_schema.schemata WHERE schema_name='baza1'"));
+        QCOMPARE(db::schemaProbe("baza1"),
+                 QString("SELECT * FROM information_schema.schemata WHERE schema_name='baza1'"));
     }
 
     void switchDatabaseSendsNothingWhenUnchanged()
@@ -202,11 +204,11 @@ private slots:
         // The row is found by its key and by the old value of each changed
         // column; the row that now holds the very value sent is read back
         // and counts as stored.
-        QCOMPARE(log.statements().mid(1), (QStringList{
-            "UPDATE `lica` SET `prezime`='bb' WHERE `id`=3 AND `prezime`='b'",
-            "UPDATE `lica` SET `ime`='Јован' WHERE `id`=4 AND `ime`='Иван'",
-            "SELECT `id`, `ime`, `prezime`, `status`, `stapka` FROM `lica` WHERE `id`=4",
-            "INSERT INTO `lica` () VALUES ()"}));
+        QCOMPARE(log.statements().mid(1),
+                 (QStringList{"UPDATE `lica` SET `prezime`='bb' WHERE `id`=3 AND `prezime`='b'",
+                              "UPDATE `lica` SET `ime`='Јован' WHERE `id`=4 AND `ime`='Иван'",
+                              "SELECT `id`, `ime`, `prezime`, `status`, `stapka` FROM `lica` WHERE `id`=4",
+                              "INSERT INTO `lica` () VALUES ()"}));
         QCOMPARE(testing::rows(*conn, "select id, ime, prezime, status from lica where id=5"),
                  QStringList{"5|NULL|-|1"});
 
@@ -229,15 +231,15 @@ private slots:
         const int none = int(db::Conflict::None);
         QTest::newRow("change, row deleted") << "delete from baza.lica where id=4" << false
                                              << int(db::Conflict::DeletedElsewhere) << QStringList{"3|a|n1"};
-        QTest::newRow("change, same column changed") << "update baza.lica set ime='Туѓо' where id=4" << false
-                                                     << int(db::Conflict::ChangedElsewhere)
-                                                     << QStringList{"3|a|n1", "4|Туѓо|b"};
-        QTest::newRow("change, other column changed") << "update baza.lica set prezime='c' where id=4" << false << none
-                                                      << QStringList{"3|a|n1", "4|Мое|c"};
-        QTest::newRow("deletion, row deleted") << "delete from baza.lica where id=4" << true << none
-                                               << QStringList{"3|a|n1"};
-        QTest::newRow("deletion, row changed") << "update baza.lica set ime='Туѓо' where id=4" << true << none
-                                               << QStringList{"3|a|n1"};
+        QTest::newRow("change, same column changed")
+            << "update baza.lica set ime='Туѓо' where id=4" << false << int(db::Conflict::ChangedElsewhere)
+            << QStringList{"3|a|n1", "4|Туѓо|b"};
+        QTest::newRow("change, other column changed")
+            << "update baza.lica set prezime='c' where id=4" << false << none << QStringList{"3|a|n1", "4|Мое|c"};
+        QTest::newRow("deletion, row deleted")
+            << "delete from baza.lica where id=4" << true << none << QStringList{"3|a|n1"};
+        QTest::newRow("deletion, row changed")
+            << "update baza.lica set ime='Туѓо' where id=4" << true << none << QStringList{"3|a|n1"};
     }
     void changesOfRowsOthersChangedMeanwhile()
     {
@@ -305,7 +307,8 @@ private slots:
         testing::runSql("update baza.lica set ime='Туѓо' where id=4; delete from baza.lica where id=3");
         testing::StatementRecorder log;
         q.reloadRow();
-        QCOMPARE(log.statements(), QStringList{"SELECT `id`, `ime`, `prezime`, `status`, `stapka` FROM `lica` WHERE `id`=4"});
+        QCOMPARE(log.statements(),
+                 QStringList{"SELECT `id`, `ime`, `prezime`, `status`, `stapka` FROM `lica` WHERE `id`=4"});
         QCOMPARE(q.field("ime").toText(), "Туѓо");
         QVERIFY(!q.hasUnappliedChanges());
         q.moveTo(0);
@@ -409,7 +412,11 @@ private slots:
     {
         db::Command c(*conn, "c", "ALTER TABLE lica ADD COLUMN `ime` int");
         expectError([&] { c.execute(); }, "Duplicate column name 'ime'");
-        db::Connection down("x", [] { auto s = db::Settings::connection("baza"); s.port = 1; return s; }());
+        db::Connection down("x", [] {
+            auto s = db::Settings::connection("baza");
+            s.port = 1;
+            return s;
+        }());
         try {
             down.connect();
             QFAIL("connected to port 1");

@@ -82,9 +82,9 @@ private slots:
                                           << db::RowMatch::Key << "UPDATE `lica` SET `ime`='Ѓорѓи' WHERE `id`=4";
         QTest::newRow("nothing changed") << keyed << person << person << changed << QString();
         // Without a key every column finds the row already.
-        QTest::newRow("no key") << keyless << Values{Value::text("21.11.05"), Value()}
-                                << Values{Value::text("22.02.13"), Value()} << changed
-                                << "UPDATE `lica` SET `ver`='22.02.13' WHERE `ver`='21.11.05' AND `broj` IS NULL LIMIT 1";
+        QTest::newRow("no key")
+            << keyless << Values{Value::text("21.11.05"), Value()} << Values{Value::text("22.02.13"), Value()}
+            << changed << "UPDATE `lica` SET `ver`='22.02.13' WHERE `ver`='21.11.05' AND `broj` IS NULL LIMIT 1";
     }
     void update()
     {
@@ -103,8 +103,8 @@ private slots:
         QTest::newRow("nothing") << Values(5) << "INSERT INTO `lica` () VALUES ()";
         QTest::newRow("a name and an amount") << Values{Value(), Value::text("Нов"), Value(), Value::whole(7), Value()}
                                               << "INSERT INTO `lica` (`ime`, `iznos`) VALUES ('Нов', 7)";
-        QTest::newRow("an empty text is a value") << Values{Value(), Value::text(""), Value(), Value(), Value()}
-                                                  << "INSERT INTO `lica` (`ime`) VALUES ('')";
+        QTest::newRow("an empty text is a value")
+            << Values{Value(), Value::text(""), Value(), Value(), Value()} << "INSERT INTO `lica` (`ime`) VALUES ('')";
     }
     void insertNamesOnlyTheColumnsHoldingAValue()
     {
@@ -116,7 +116,8 @@ private slots:
     void deleteAndRowReadFindTheRowByItsKey()
     {
         const Values changedRead = with(person, 1, Value::text("Туѓо"));
-        QCOMPARE(db::deleteStatement(QStringLiteral("lica"), keyed, changedRead, quote), "DELETE FROM `lica` WHERE `id`=4");
+        QCOMPARE(db::deleteStatement(QStringLiteral("lica"), keyed, changedRead, quote),
+                 "DELETE FROM `lica` WHERE `id`=4");
         QCOMPARE(db::rowStatement(QStringLiteral("lica"), keyed, person, quote),
                  "SELECT `id`, `ime`, `stapka`, `iznos`, `vazido` FROM `lica` WHERE `id`=4");
         QCOMPARE(db::deleteStatement(QStringLiteral("ver"), keyless, {Value::text("x"), Value::whole(1)}, quote),

@@ -55,7 +55,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir.isValid());
-        QVERIFY(QFile::copy(QStringLiteral(PROGRAM_DIR "/tarnel-settings"), dir.filePath(QStringLiteral("tarnel-settings"))));
+        QVERIFY(QFile::copy(QStringLiteral(PROGRAM_DIR "/tarnel-settings"),
+                            dir.filePath(QStringLiteral("tarnel-settings"))));
     }
 
     void aValueIsTheRestOfItsLine_data()
@@ -82,10 +83,12 @@ private slots:
     {
         QFETCH(QByteArray, line);
         QFETCH(QString, password);
-        const QByteArray text = "; a comment\n# another=one\n[other]\npassword=elsewhere\n[database]\nhost=h\n" + line + "\n";
+        const QByteArray text =
+            "; a comment\n# another=one\n[other]\npassword=elsewhere\n[database]\nhost=h\n" + line + "\n";
         const db::SettingsFile file = db::SettingsFile::parse(text);
         QCOMPARE(file.value(QStringLiteral("database"), QStringLiteral("password")), std::optional<QString>(password));
-        QCOMPARE(file.value(QStringLiteral("other"), QStringLiteral("password")), std::optional<QString>(QStringLiteral("elsewhere")));
+        QCOMPARE(file.value(QStringLiteral("other"), QStringLiteral("password")),
+                 std::optional<QString>(QStringLiteral("elsewhere")));
         QCOMPARE(file.value(QStringLiteral("database"), QStringLiteral("user")).has_value(), line.contains("user="));
 
         // The scripts get the same bytes from the programs' reader.
@@ -110,24 +113,49 @@ private slots:
         QTest::addColumn<QString>("environmentPort");
         QTest::addColumn<QString>("result"); // the port, or the error's tail
         const QString fromFile = QStringLiteral("is not a number from 1 to 65535: port=");
-        const QString fromEnvironment = QStringLiteral("in the environment is not a number from 1 to 65535: TARNEL_DB_PORT=");
-        QTest::newRow("file") << "3307" << "" << "3307";
-        QTest::newRow("leading zero") << "03307" << "" << "3307";
-        QTest::newRow("highest") << "65535" << "" << "65535";
-        QTest::newRow("lowest") << "1" << "" << "1";
-        QTest::newRow("environment over file") << "3307" << "3308" << "3308";
-        QTest::newRow("empty variable") << "3307" << "" << "3307";
-        QTest::newRow("empty in file") << "" << "" << "3306";
-        QTest::newRow("zero") << "0" << "" << fromFile + "0";
-        QTest::newRow("too high") << "65536" << "" << fromFile + "65536";
-        QTest::newRow("would wrap") << "4294970602" << "" << fromFile + "4294970602";
-        QTest::newRow("huge") << "99999999999999999999999" << "" << fromFile + "99999999999999999999999";
-        QTest::newRow("sign") << "+3306" << "" << fromFile + "+3306";
-        QTest::newRow("negative") << "-1" << "" << fromFile + "-1";
-        QTest::newRow("space") << " 3306" << "" << fromFile + " 3306";
-        QTest::newRow("letters") << "33o6" << "" << fromFile + "33o6";
-        QTest::newRow("bad variable") << "3307" << "0x10" << fromEnvironment + "0x10";
-        QTest::newRow("bad variable, bad file") << "x" << "3308" << fromFile + "x";
+        const QString fromEnvironment =
+            QStringLiteral("in the environment is not a number from 1 to 65535: TARNEL_DB_PORT=");
+        QTest::newRow("file") << "3307"
+                              << ""
+                              << "3307";
+        QTest::newRow("leading zero") << "03307"
+                                      << ""
+                                      << "3307";
+        QTest::newRow("highest") << "65535"
+                                 << ""
+                                 << "65535";
+        QTest::newRow("lowest") << "1"
+                                << ""
+                                << "1";
+        QTest::newRow("environment over file") << "3307"
+                                               << "3308"
+                                               << "3308";
+        QTest::newRow("empty variable") << "3307"
+                                        << ""
+                                        << "3307";
+        QTest::newRow("empty in file") << ""
+                                       << ""
+                                       << "3306";
+        QTest::newRow("zero") << "0"
+                              << "" << fromFile + "0";
+        QTest::newRow("too high") << "65536"
+                                  << "" << fromFile + "65536";
+        QTest::newRow("would wrap") << "4294970602"
+                                    << "" << fromFile + "4294970602";
+        QTest::newRow("huge") << "99999999999999999999999"
+                              << "" << fromFile + "99999999999999999999999";
+        QTest::newRow("sign") << "+3306"
+                              << "" << fromFile + "+3306";
+        QTest::newRow("negative") << "-1"
+                                  << "" << fromFile + "-1";
+        QTest::newRow("space") << " 3306"
+                               << "" << fromFile + " 3306";
+        QTest::newRow("letters") << "33o6"
+                                 << "" << fromFile + "33o6";
+        QTest::newRow("bad variable") << "3307"
+                                      << "0x10" << fromEnvironment + "0x10";
+        QTest::newRow("bad variable, bad file") << "x"
+                                                << "3308" << fromFile + "x";
     }
 
     void portsAreCheckedWherevertheyComeFrom()
@@ -154,10 +182,14 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("variable");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("host") << "host" << "TARNEL_DB_HOST" << QByteArray("db.example");
-        QTest::newRow("port") << "port" << "TARNEL_DB_PORT" << QByteArray("3310");
-        QTest::newRow("user") << "user" << "TARNEL_DB_USER" << QByteArray("admin");
-        QTest::newRow("password") << "password" << "TARNEL_DB_PASSWORD" << QByteArray("from file");
+        QTest::newRow("host") << "host"
+                              << "TARNEL_DB_HOST" << QByteArray("db.example");
+        QTest::newRow("port") << "port"
+                              << "TARNEL_DB_PORT" << QByteArray("3310");
+        QTest::newRow("user") << "user"
+                              << "TARNEL_DB_USER" << QByteArray("admin");
+        QTest::newRow("password") << "password"
+                                  << "TARNEL_DB_PASSWORD" << QByteArray("from file");
     }
 
     void anEmptyVariableCountsAsNotSet()
@@ -187,8 +219,8 @@ private slots:
     {
         QFETCH(int, mode);
         QFETCH(QString, who);
-        const Run run = settings("[database]\npassword=secret\n", QStringLiteral("password"), {},
-                                 QFile::Permissions(mode));
+        const Run run =
+            settings("[database]\npassword=secret\n", QStringLiteral("password"), {}, QFile::Permissions(mode));
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, QByteArray("secret\n"));
         if (who.isEmpty()) {

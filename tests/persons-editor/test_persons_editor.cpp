@@ -47,14 +47,13 @@ struct Table {
     }
 };
 // The application's own accounts: never shown, never touched.
-const QString builtInAccounts = QStringLiteral(
-    "INSERT INTO baza.lica (id, ime, prezime, user, password, status) VALUES"
-    " (1, 'Администратор', 'Систем', 'admin', 'admin', 'администратор'),"
-    " (2, 'Сервис', 'Одржување', 'servis', 'srv2019', 'администратор');");
-const QString twoPersons = QStringLiteral(
-    "INSERT INTO baza.lica (id, ime, prezime, mb, user, password, status) VALUES"
-    " (3, 'Марија', 'Петровска', '1503985455012', 'marija', 'mp1503', 'оператор'),"
-    " (4, 'Горан', 'Стојановски', '2207979450031', 'goran', 'gs2207', 'шпедитер');");
+const QString builtInAccounts = QStringLiteral("INSERT INTO baza.lica (id, ime, prezime, user, password, status) VALUES"
+                                               " (1, 'Администратор', 'Систем', 'admin', 'admin', 'администратор'),"
+                                               " (2, 'Сервис', 'Одржување', 'servis', 'srv2019', 'администратор');");
+const QString twoPersons =
+    QStringLiteral("INSERT INTO baza.lica (id, ime, prezime, mb, user, password, status) VALUES"
+                   " (3, 'Марија', 'Петровска', '1503985455012', 'marija', 'mp1503', 'оператор'),"
+                   " (4, 'Горан', 'Стојановски', '2207979450031', 'goran', 'gs2207', 'шпедитер');");
 const QString newRow = QStringLiteral("|||||");
 // How a save reads person 4 anew, after others changed it.
 const QString rowRead = QStringLiteral(
@@ -106,7 +105,10 @@ class PersonsEditorTest : public QObject {
     persons::QueryTableModel* model() const { return window->model(); }
     db::Query& query() const { return window->persons(); }
 
-    void click(QWidget* w, QPoint at = {}) { QTest::mouseClick(w, Qt::LeftButton, {}, at.isNull() ? w->rect().center() : at); }
+    void click(QWidget* w, QPoint at = {})
+    {
+        QTest::mouseClick(w, Qt::LeftButton, {}, at.isNull() ? w->rect().center() : at);
+    }
     void clickButton(const char* name) { click(button(name)); }
     void clickCell(int row, int column)
     {
@@ -161,7 +163,8 @@ class PersonsEditorTest : public QObject {
             out << field(n)->text();
         return out;
     }
-    static QStringList stored(const QString& columns = QStringLiteral("id, ime, prezime, mb, user, password, status, potpisnik"))
+    static QStringList
+    stored(const QString& columns = QStringLiteral("id, ime, prezime, mb, user, password, status, potpisnik"))
     {
         auto c = testing::connect();
         return testing::rows(*c, QStringLiteral("SELECT %1 FROM lica WHERE id > 2 ORDER BY id").arg(columns));
@@ -208,8 +211,9 @@ private slots:
         auto c = testing::connect();
         if (testing::scalar(*c, QStringLiteral("SHOW TABLES LIKE 'lica'")).isEmpty())
             return;
-        QCOMPARE(testing::rows(*c, QStringLiteral("SELECT id, ime, user, password FROM lica WHERE id <= 2 ORDER BY id")),
-                 (QStringList{"1|Администратор|admin|admin", "2|Сервис|servis|srv2019"}));
+        QCOMPARE(
+            testing::rows(*c, QStringLiteral("SELECT id, ime, user, password FROM lica WHERE id <= 2 ORDER BY id")),
+            (QStringList{"1|Администратор|admin|admin", "2|Сервис|servis|srv2019"}));
     }
 
     // ---- start
@@ -259,8 +263,9 @@ private slots:
         press(Qt::Key_Return);
 
         QCOMPARE(reported(), QStringList());
-        QCOMPARE(changesSent(), QStringList{"INSERT INTO `lica` (`ime`, `prezime`, `mb`, `user`, `password`, `status`)"
-                                            " VALUES ('Ана', 'Ристова', '0101990455001', 'ana', 'tajna1', 'оператор')"});
+        QCOMPARE(changesSent(),
+                 QStringList{"INSERT INTO `lica` (`ime`, `prezime`, `mb`, `user`, `password`, `status`)"
+                             " VALUES ('Ана', 'Ристова', '0101990455001', 'ana', 'tajna1', 'оператор')"});
         QCOMPARE(stored(), QStringList{"3|Ана|Ристова|0101990455001|ana|tajna1|оператор|0"});
         // Shown anew as stored: the server's id, first row current, no new row.
         QCOMPARE(shown(), QStringList{values.join('|')});
@@ -288,7 +293,7 @@ private slots:
         openWindow();
         typeText(field(Ime), "Ана");
         press(Qt::Key_Return);
-        press(Qt::Key_Return); // "презиме" passed over
+        press(Qt::Key_Return);      // "презиме" passed over
         typeText(field(Mb), "123"); // typed, then taken away again
         for (int i = 0; i < 3; ++i)
             press(Qt::Key_Backspace);
@@ -327,7 +332,9 @@ private slots:
         typeText(field(Prezime), surname);
         clickButton("Button1");
         QCOMPARE(reported(), QStringList());
-        const auto hex = [](const QString& s) { return QString::fromLatin1(db::windows1251().encode(s).toHex().toUpper()); };
+        const auto hex = [](const QString& s) {
+            return QString::fromLatin1(db::windows1251().encode(s).toHex().toUpper());
+        };
         QCOMPARE(stored("HEX(ime), HEX(prezime)"), QStringList{hex(name) + '|' + hex(surname)});
         QCOMPARE(shown(), QStringList{name + '|' + surname + "||||"});
     }
@@ -354,9 +361,9 @@ private slots:
         clickButton("Button1");
         QCOMPARE(reported(), QStringList());
         // The last new row, untouched, is stored too, as a row of defaults.
-        QCOMPARE(changesSent(), (QStringList{"INSERT INTO `lica` (`ime`) VALUES ('Ана')",
-                                             "INSERT INTO `lica` (`ime`) VALUES ('Бојан')",
-                                             "INSERT INTO `lica` () VALUES ()"}));
+        QCOMPARE(changesSent(),
+                 (QStringList{"INSERT INTO `lica` (`ime`) VALUES ('Ана')",
+                              "INSERT INTO `lica` (`ime`) VALUES ('Бојан')", "INSERT INTO `lica` () VALUES ()"}));
     }
 
     void deleteDropsTheNewRowThenMarksTheCurrentPerson()
@@ -418,8 +425,9 @@ private slots:
 
         clickButton("Button1");
         QCOMPARE(reported(), QStringList());
-        QCOMPARE(changesSent(), QStringList{"UPDATE `lica` SET `ime`='Мара', `prezime`='Пет'"
-                                            " WHERE `id`=3 AND `ime`='Марија' AND `prezime`='Петровска'"});
+        QCOMPARE(changesSent(),
+                 QStringList{"UPDATE `lica` SET `ime`='Мара', `prezime`='Пет'"
+                             " WHERE `id`=3 AND `ime`='Марија' AND `prezime`='Петровска'"});
     }
 
     void escapeTakesBackTheTypingOfTheField()
@@ -496,8 +504,10 @@ private slots:
         QTest::addColumn<int>("clickedRow");
         QTest::addColumn<QString>("changedPerson");
         QTest::addColumn<QString>("surname");
-        QTest::newRow("the new row itself") << 2 << "4" << "Стојановски";
-        QTest::newRow("a stored row") << 0 << "3" << "Петровска";
+        QTest::newRow("the new row itself") << 2 << "4"
+                                            << "Стојановски";
+        QTest::newRow("a stored row") << 0 << "3"
+                                      << "Петровска";
     }
     void leavingTheGridWithoutTypingDropsTheNewRow()
     {
@@ -518,8 +528,9 @@ private slots:
         typeText(field(Prezime), "Нова");
         clickButton("Button1");
         QCOMPARE(reported(), QStringList());
-        QCOMPARE(changesSent(), QStringList{"UPDATE `lica` SET `prezime`='Нова' WHERE `id`=" + changedPerson
-                                            + " AND `prezime`='" + surname + "'"});
+        QCOMPARE(changesSent(),
+                 QStringList{"UPDATE `lica` SET `prezime`='Нова' WHERE `id`=" + changedPerson + " AND `prezime`='"
+                             + surname + "'"});
     }
 
     void tabAndEnterGoFromCellToCellAndPastTheLastRow()
@@ -565,11 +576,13 @@ private slots:
         QTest::addColumn<int>("row");
         QTest::addColumn<QStringList>("rows");
         // "Г" is also how the other person's name begins: typing must not go looking for it.
-        QTest::newRow("a stored person") << 0 << QStringList{"Гоце|Петровска|1503985455012|marija|mp1503|оператор",
-                                                             "Горан|Стојановски|2207979450031|goran|gs2207|шпедитер"};
-        QTest::newRow("the new row") << 2 << QStringList{"Марија|Петровска|1503985455012|marija|mp1503|оператор",
-                                                         "Горан|Стојановски|2207979450031|goran|gs2207|шпедитер",
-                                                         "Гоце|||||"};
+        QTest::newRow("a stored person") << 0
+                                         << QStringList{"Гоце|Петровска|1503985455012|marija|mp1503|оператор",
+                                                        "Горан|Стојановски|2207979450031|goran|gs2207|шпедитер"};
+        QTest::newRow("the new row") << 2
+                                     << QStringList{"Марија|Петровска|1503985455012|marija|mp1503|оператор",
+                                                    "Горан|Стојановски|2207979450031|goran|gs2207|шпедитер",
+                                                    "Гоце|||||"};
     }
     void typingRightAfterAClickOnTheCurrentCellEditsThatCell()
     {
@@ -720,8 +733,10 @@ private slots:
         QTest::addColumn<QString>("good");
         QTest::addColumn<QString>("error");
         QTest::newRow("check constraint") << ", CONSTRAINT mb_13 CHECK (CHAR_LENGTH(mb) = 13)" << int(Mb) << "12345"
-                                          << "1234567890123" << "CONSTRAINT `mb_13` failed for `baza`.`lica`";
-        QTest::newRow("duplicate user") << ", UNIQUE KEY (user)" << int(User) << "marija" << "marija2"
+                                          << "1234567890123"
+                                          << "CONSTRAINT `mb_13` failed for `baza`.`lica`";
+        QTest::newRow("duplicate user") << ", UNIQUE KEY (user)" << int(User) << "marija"
+                                        << "marija2"
                                         << "Duplicate entry 'marija' for key 'user'";
     }
     void aRefusedSaveKeepsTheRowsAndARetryStoresNothingTwice()
@@ -770,27 +785,28 @@ private slots:
         QTest::addColumn<QStringList>("stored");
         const QString deleted = QStringLiteral("DELETE FROM baza.lica WHERE id = 4;");
         const QString sameColumn = QStringLiteral("UPDATE baza.lica SET ime = 'Туѓо' WHERE id = 4;");
-        const QString gone = QStringLiteral("deleted by another user"), changed = QStringLiteral("changed by another user");
+        const QString gone = QStringLiteral("deleted by another user"),
+                      changed = QStringLiteral("changed by another user");
         const QStringList withoutPerson4{"Марија|Петровска", "Нов|NULL"};
         const QStringList theirs{"Марија|Петровска", "Туѓо|Стојановски", "Нов|NULL"};
         const QStringList mine{"Марија|Петровска", "Ѓорѓи|Стојановски", "Нов|NULL"};
         const QString overwrite = QStringLiteral("UPDATE `lica` SET `ime`='Ѓорѓи' WHERE `id`=4");
-        QTest::newRow("deleted, then бриши") << deleted << gone << withoutPerson4 << "бриши" << QStringList() << false
-                                             << withoutPerson4;
-        QTest::newRow("deleted, then Esc") << deleted << gone << withoutPerson4 << "Esc" << QStringList{rowRead} << false
-                                           << withoutPerson4;
+        QTest::newRow("deleted, then бриши")
+            << deleted << gone << withoutPerson4 << "бриши" << QStringList() << false << withoutPerson4;
+        QTest::newRow("deleted, then Esc")
+            << deleted << gone << withoutPerson4 << "Esc" << QStringList{rowRead} << false << withoutPerson4;
         QTest::newRow("deleted, then запиши") << deleted << gone << withoutPerson4 << "запиши"
                                               << QStringList{overwrite, rowRead} << true << withoutPerson4;
-        QTest::newRow("same column changed, then запиши") << sameColumn << changed << theirs << "запиши"
-                                                          << QStringList{overwrite} << false << mine;
-        QTest::newRow("same column changed, then Esc") << sameColumn << changed << theirs << "Esc"
-                                                       << QStringList{rowRead} << false << theirs;
-        QTest::newRow("same column changed, then вчитај повторно") << sameColumn << changed << theirs << "вчитај повторно"
-                                                                   << QStringList{rowRead} << false << theirs;
-        QTest::newRow("another column changed") << "UPDATE baza.lica SET prezime = 'Туѓа' WHERE id = 4;" << QString()
-                                                << QStringList{"Марија|Петровска", "Ѓорѓи|Туѓа", "Нов|NULL"}
-                                                << QString() << QStringList() << false
-                                                << QStringList{"Марија|Петровска", "Ѓорѓи|Туѓа", "Нов|NULL"};
+        QTest::newRow("same column changed, then запиши")
+            << sameColumn << changed << theirs << "запиши" << QStringList{overwrite} << false << mine;
+        QTest::newRow("same column changed, then Esc")
+            << sameColumn << changed << theirs << "Esc" << QStringList{rowRead} << false << theirs;
+        QTest::newRow("same column changed, then вчитај повторно")
+            << sameColumn << changed << theirs << "вчитај повторно" << QStringList{rowRead} << false << theirs;
+        QTest::newRow("another column changed")
+            << "UPDATE baza.lica SET prezime = 'Туѓа' WHERE id = 4;" << QString()
+            << QStringList{"Марија|Петровска", "Ѓорѓи|Туѓа", "Нов|NULL"} << QString() << QStringList() << false
+            << QStringList{"Марија|Петровска", "Ѓорѓи|Туѓа", "Нов|NULL"};
     }
     void changesOfPersonsOthersChangedMeanwhile()
     {
@@ -858,7 +874,8 @@ private slots:
         testing::runSql(QStringLiteral("DELETE FROM baza.lica WHERE id = 4;"));
         clickButton("Button1");
         QCOMPARE(reported(), QStringList());
-        QCOMPARE(changesSent(), (QStringList{"INSERT INTO `lica` (`ime`) VALUES ('Ана')", "DELETE FROM `lica` WHERE `id`=4"}));
+        QCOMPARE(changesSent(),
+                 (QStringList{"INSERT INTO `lica` (`ime`) VALUES ('Ана')", "DELETE FROM `lica` WHERE `id`=4"}));
         QCOMPARE(stored("ime"), (QStringList{"Марија", "Ана"}));
         QVERIFY(!query().hasUnappliedChanges());
     }
@@ -875,19 +892,21 @@ private slots:
         QTest::addColumn<QString>("report");
         // 31 letters for `ime`, varchar(30); 21 for `status`, varchar(20) in utf8.
         const QString alphabet = QStringLiteral("абвгдѓежзѕијклљмнњопрстќуфхцчџш");
-        const QString tooLong = QStringLiteral("The text is too long for field 'ime', which holds at most 30 characters.");
+        const QString tooLong =
+            QStringLiteral("The text is too long for field 'ime', which holds at most 30 characters.");
         QTest::newRow("field, typing") << false << int(Ime) << "typing" << alphabet << alphabet.left(30) << QString();
-        QTest::newRow("field of a utf8 column, typing") << false << int(Status) << "typing" << alphabet.left(21)
-                                                        << alphabet.left(20) << QString();
+        QTest::newRow("field of a utf8 column, typing")
+            << false << int(Status) << "typing" << alphabet.left(21) << alphabet.left(20) << QString();
         QTest::newRow("field, Ctrl+V") << false << int(Ime) << "Ctrl+V" << alphabet << QString() << tooLong;
         QTest::newRow("field, Shift+Insert") << false << int(Ime) << "Shift+Insert" << alphabet << QString() << tooLong;
         QTest::newRow("field, its menu's paste") << false << int(Ime) << "menu" << alphabet << QString() << tooLong;
         QTest::newRow("field, a drop") << false << int(Ime) << "drop" << alphabet << QString() << tooLong;
-        QTest::newRow("field, Ctrl+V of what fits") << false << int(Ime) << "Ctrl+V" << alphabet.left(30)
-                                                    << alphabet.left(30) << QString();
+        QTest::newRow("field, Ctrl+V of what fits")
+            << false << int(Ime) << "Ctrl+V" << alphabet.left(30) << alphabet.left(30) << QString();
         QTest::newRow("grid, typing") << true << int(Ime) << "typing" << alphabet << alphabet.left(30) << QString();
         QTest::newRow("grid, Ctrl+V") << true << int(Ime) << "Ctrl+V" << alphabet << QString() << tooLong;
-        QTest::newRow("grid, the editor's menu's paste") << true << int(Ime) << "menu" << alphabet << QString() << tooLong;
+        QTest::newRow("grid, the editor's menu's paste")
+            << true << int(Ime) << "menu" << alphabet << QString() << tooLong;
     }
     void noFieldOrCellTakesMoreThanItsColumnHolds()
     {
@@ -915,7 +934,8 @@ private slots:
                 QMimeData dragged;
                 dragged.setText(text);
                 // A drop reaches the editor only after the drag has entered it.
-                QDragEnterEvent enter(editor->rect().center(), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+                QDragEnterEvent enter(editor->rect().center(), Qt::CopyAction, &dragged, Qt::LeftButton,
+                                      Qt::NoModifier);
                 QApplication::sendEvent(editor, &enter);
                 QVERIFY(enter.isAccepted());
                 QDropEvent drop(editor->rect().center(), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
@@ -1152,8 +1172,9 @@ private slots:
                 w = w->nextInFocusChain();
             order << w->objectName();
         }
-        QCOMPARE(order, (QStringList{"DBEdit1", "DBEdit2", "DBEdit3", "DBEdit4", "DBEdit5", "DBEdit6",
-                                     "Button1", "SMDBGrid1", "BitBtn1", "BitBtn2"}));
+        QCOMPARE(order,
+                 (QStringList{"DBEdit1", "DBEdit2", "DBEdit3", "DBEdit4", "DBEdit5", "DBEdit6", "Button1", "SMDBGrid1",
+                              "BitBtn1", "BitBtn2"}));
 
         DataGrid* g = grid();
         QCOMPARE(g->font().pixelSize(), 13);

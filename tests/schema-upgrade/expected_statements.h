@@ -14,9 +14,9 @@
 namespace expected {
 
 struct Action {
-    QString main;   // holder of the main pass ("" for a statement the data layer generates)
-    QString second; // holder of the second pass
-    QString text;   // the text as quoted; for a generated statement a regular expression
+    QString main;      // holder of the main pass ("" for a statement the data layer generates)
+    QString second;    // holder of the second pass
+    QString text;      // the text as quoted; for a generated statement a regular expression
     bool loop = false; // sent per stored firm name, not once per step
 };
 

@@ -101,8 +101,8 @@ private slots:
             << QStringList{"tarnelII.exe=old"} << true << Outcome::NothingStaged << none
             << QStringList{"tarnelII.exe=old"};
         QTest::newRow("nothing at all") << QStringList{} << true << Outcome::NothingStaged << none << QStringList{};
-        QTest::newRow("no executable yet") << QStringList{"tarnelII._=new"} << true << Outcome::Replaced << none
-                                           << QStringList{"tarnelII.exe=new"};
+        QTest::newRow("no executable yet")
+            << QStringList{"tarnelII._=new"} << true << Outcome::Replaced << none << QStringList{"tarnelII.exe=new"};
         // A target that cannot be replaced, even by root: a folder with
         // files in it. Both stay as they were, nothing is left behind.
         QTest::newRow("executable is a folder")

@@ -63,7 +63,8 @@ struct Run {
     QString lastOfTheWork() const
     {
         if (sent.size() < 2 || sent.last() != main1 + QLatin1Char('|') + expected::releaseLock)
-            return QStringLiteral("(the lock was not released at the end: %1)").arg(sent.join(QLatin1Char('\n')).right(300));
+            return QStringLiteral("(the lock was not released at the end: %1)")
+                .arg(sent.join(QLatin1Char('\n')).right(300));
         return sent.at(sent.size() - 2);
     }
 };
@@ -100,15 +101,14 @@ QString preUpgradeSchema()
 // A few rows every company database of these tests holds.
 QString commonRows(const QString& tag)
 {
-    return QStringLiteral(
-               "INSERT INTO Norma (idnm, opis) VALUES (1, 'norm'), (2, 'norm');"
-               "INSERT INTO zemja VALUES ('HR', 'Хрватска', 'CEFTA'), ('MK', 'Македонија', 'MK');"
-               "INSERT INTO ci VALUES (1011, 'ЦИ СКОПЈЕ 1'), (5555, 'ЦИ ТЕСТ');"
-               "INSERT INTO korisnik (ime, odobrenie, brgar, vazido, garancija, procent)"
-               "  VALUES ('Тарнел %1', 'OD-1', 'BG-%1', '2022-12-31', 3000000, 50);"
-               "INSERT INTO stfirmi (ime) VALUES ('Acme Trading %1');"
-               "INSERT INTO sbroj (Sbr, ci, data, stfirma) VALUES ('22MK0001', 1011, '2022-01-10', 'Acme'),"
-               "  ('0042', 1011, '2021-12-01', 'Nobody');")
+    return QStringLiteral("INSERT INTO Norma (idnm, opis) VALUES (1, 'norm'), (2, 'norm');"
+                          "INSERT INTO zemja VALUES ('HR', 'Хрватска', 'CEFTA'), ('MK', 'Македонија', 'MK');"
+                          "INSERT INTO ci VALUES (1011, 'ЦИ СКОПЈЕ 1'), (5555, 'ЦИ ТЕСТ');"
+                          "INSERT INTO korisnik (ime, odobrenie, brgar, vazido, garancija, procent)"
+                          "  VALUES ('Тарнел %1', 'OD-1', 'BG-%1', '2022-12-31', 3000000, 50);"
+                          "INSERT INTO stfirmi (ime) VALUES ('Acme Trading %1');"
+                          "INSERT INTO sbroj (Sbr, ci, data, stfirma) VALUES ('22MK0001', 1011, '2022-01-10', 'Acme'),"
+                          "  ('0042', 1011, '2021-12-01', 'Nobody');")
         .arg(tag);
 }
 
@@ -163,8 +163,8 @@ QStringList expectedStatements(bool withBaza1, const std::function<bool(int step
     auto runStep = [&](const expected::Step& s, bool second) {
         if (s.kind != QLatin1String("unconditional"))
             out << inPass(s.guardText, s.kind == QLatin1String("probe"), second);
-        const bool acting = s.kind == QLatin1String("unconditional") || s.kind == QLatin1String("loop")
-            || acts(s.number, second);
+        const bool acting =
+            s.kind == QLatin1String("unconditional") || s.kind == QLatin1String("loop") || acts(s.number, second);
         if (!acting) {
             // Every later action of the step finds its effect in place too.
             for (const expected::LaterGuard& g : s.laterGuards)
@@ -211,8 +211,8 @@ void compareStatements(QStringList actual, const QStringList& expected)
     const qsizetype n = std::min(actual.size(), expected.size());
     for (qsizetype i = 0; i < n; ++i) {
         const QString& e = expected[i];
-        const bool same = e.startsWith(QLatin1Char('~')) ? QRegularExpression(e.mid(1)).match(actual[i]).hasMatch()
-                                                          : actual[i] == e;
+        const bool same =
+            e.startsWith(QLatin1Char('~')) ? QRegularExpression(e.mid(1)).match(actual[i]).hasMatch() : actual[i] == e;
         if (!same)
             QFAIL(qPrintable(QStringLiteral("statement %1 differs:\n   sent: %2\n expected: %3")
                                  .arg(i)
@@ -227,18 +227,21 @@ void compareStatements(QStringList actual, const QStringList& expected)
 
 QStringList schemaSnapshot(db::Connection& c)
 {
-    return testing::rows(c, QStringLiteral(
-               "SELECT table_schema, table_name, ordinal_position, column_name, column_type, is_nullable,"
-               " IFNULL(column_default, 'NULL'), IFNULL(character_set_name, '-'), extra"
-               " FROM information_schema.columns WHERE table_schema IN ('baza', 'baza1')"
-               " ORDER BY table_schema, table_name, ordinal_position"))
-        + testing::rows(c, QStringLiteral(
-              "SELECT table_schema, table_name, table_type, IFNULL(engine, '-'), IFNULL(table_collation, '-')"
-              " FROM information_schema.tables WHERE table_schema IN ('baza', 'baza1')"
-              " ORDER BY table_schema, table_name"))
-        + testing::rows(c, QStringLiteral(
-              "SELECT table_schema, table_name, view_definition FROM information_schema.views"
-              " WHERE table_schema IN ('baza', 'baza1') ORDER BY table_schema, table_name"));
+    return testing::rows(c,
+                         QStringLiteral(
+                             "SELECT table_schema, table_name, ordinal_position, column_name, column_type, is_nullable,"
+                             " IFNULL(column_default, 'NULL'), IFNULL(character_set_name, '-'), extra"
+                             " FROM information_schema.columns WHERE table_schema IN ('baza', 'baza1')"
+                             " ORDER BY table_schema, table_name, ordinal_position"))
+        + testing::rows(
+               c,
+               QStringLiteral(
+                   "SELECT table_schema, table_name, table_type, IFNULL(engine, '-'), IFNULL(table_collation, '-')"
+                   " FROM information_schema.tables WHERE table_schema IN ('baza', 'baza1')"
+                   " ORDER BY table_schema, table_name"))
+        + testing::rows(c,
+                        QStringLiteral("SELECT table_schema, table_name, view_definition FROM information_schema.views"
+                                       " WHERE table_schema IN ('baza', 'baza1') ORDER BY table_schema, table_name"));
 }
 
 QStringList upgradedSchemas()
@@ -296,8 +299,10 @@ private slots:
         QVERIFY2(std::abs(w.geometry().center().x() - screenCentre.x()) <= 4
                      && std::abs(w.geometry().center().y() - screenCentre.y()) <= 4,
                  qPrintable(QStringLiteral("window at %1,%2, screen centre %3,%4")
-                                .arg(w.geometry().center().x()).arg(w.geometry().center().y())
-                                .arg(screenCentre.x()).arg(screenCentre.y())));
+                                .arg(w.geometry().center().x())
+                                .arg(w.geometry().center().y())
+                                .arg(screenCentre.x())
+                                .arg(screenCentre.y())));
 
         auto* top = w.findChild<QFrame*>(QStringLiteral("topPanel"));
         auto* bottom = w.findChild<QFrame*>(QStringLiteral("bottomPanel"));
@@ -431,7 +436,8 @@ private slots:
         QCOMPARE(run.window->statusArea()->stepBar()->value(), 48);
         // The stamp is written once, to test, as an update of the old row.
         QCOMPARE(countStarting(run.sent, main2 + QLatin1Char('|')), 2);
-        QCOMPARE(run.lastOfTheWork(), main2 + QStringLiteral("|UPDATE `ver` SET `ver`='22.02.13' WHERE `ver`='21.11.05' LIMIT 1"));
+        QCOMPARE(run.lastOfTheWork(),
+                 main2 + QStringLiteral("|UPDATE `ver` SET `ver`='22.02.13' WHERE `ver`='21.11.05' LIMIT 1"));
         auto test = testing::connect(QStringLiteral("test"));
         QCOMPARE(testing::rows(*test, QStringLiteral("select ver from ver")), QStringList{QStringLiteral("22.02.13")});
 
@@ -440,7 +446,9 @@ private slots:
                                               : QStringList{QStringLiteral("baza")};
         for (const QString& db : schemas) {
             const QString tag = db == QLatin1String("baza") ? QStringLiteral("A") : QStringLiteral("B");
-            auto q = [&](const QString& sql) { return testing::rows(*c, QString(sql).replace(QStringLiteral("DB."), db + QLatin1Char('.'))); };
+            auto q = [&](const QString& sql) {
+                return testing::rows(*c, QString(sql).replace(QStringLiteral("DB."), db + QLatin1Char('.')));
+            };
             QCOMPARE(q("select count(*) from DB.Norma"), QStringList{"0"});
             QCOMPARE(q("select zemja, Drzava, pref from DB.zemja order by zemja"),
                      (QStringList{"HR|Хрватска|EU", "ME|Црна Гора|ME", "MK|Македонија|MK", "RS|Србија|RS"}));
@@ -488,22 +496,26 @@ private slots:
         auto c = testing::connect();
         testing::runSql(QStringLiteral("INSERT INTO baza.Norma (idnm) VALUES (7);"));
         const QStringList before = schemaSnapshot(*c);
-        const QStringList rowsBefore = testing::rows(*c, QStringLiteral(
-            "select (select count(*) from baza.ci), (select count(*) from baza.zemja),"
-            " (select count(*) from baza.garancii), (select count(*) from baza.operacii),"
-            " (select group_concat(stfirma order by id) from baza.sbroj)"));
+        const QStringList rowsBefore =
+            testing::rows(*c,
+                          QStringLiteral("select (select count(*) from baza.ci), (select count(*) from baza.zemja),"
+                                         " (select count(*) from baza.garancii), (select count(*) from baza.operacii),"
+                                         " (select group_concat(stfirma order by id) from baza.sbroj)"));
 
         const Run again = clickContinue();
         QCOMPARE(again.errors, QStringList());
         QVERIFY(again.closed());
-        compareStatements(again.sent, expectedStatements(withBaza1, [](int, bool) { return false; }, false));
+        compareStatements(again.sent,
+                          expectedStatements(
+                              withBaza1, [](int, bool) { return false; }, false));
         // The unconditional steps act, and leave the schema as it was.
         QCOMPARE(schemaSnapshot(*c), before);
-        QCOMPARE(testing::rows(*c, QStringLiteral(
-                     "select (select count(*) from baza.ci), (select count(*) from baza.zemja),"
-                     " (select count(*) from baza.garancii), (select count(*) from baza.operacii),"
-                     " (select group_concat(stfirma order by id) from baza.sbroj)")),
-                 rowsBefore);
+        QCOMPARE(
+            testing::rows(*c,
+                          QStringLiteral("select (select count(*) from baza.ci), (select count(*) from baza.zemja),"
+                                         " (select count(*) from baza.garancii), (select count(*) from baza.operacii),"
+                                         " (select group_concat(stfirma order by id) from baza.sbroj)")),
+            rowsBefore);
         QCOMPARE(testing::scalar(*c, QStringLiteral("select count(*) from baza.Norma")), QStringLiteral("0"));
         auto test = testing::connect(QStringLiteral("test"));
         QCOMPARE(testing::rows(*test, QStringLiteral("select ver from ver")), QStringList{QStringLiteral("22.02.13")});
@@ -520,7 +532,8 @@ private slots:
             }
             void stepDone(int number, upgrade::StepOutcome outcome) override
             {
-                events << QStringLiteral("%1 %2").arg(number).arg(outcome == upgrade::StepOutcome::Acted ? "acted" : "in place");
+                events << QStringLiteral("%1 %2").arg(number).arg(outcome == upgrade::StepOutcome::Acted ? "acted"
+                                                                                                         : "in place");
             }
             void finished() override { events << QStringLiteral("finished"); }
         };
@@ -541,7 +554,8 @@ private slots:
                 events << QStringLiteral("pass %1 48").arg(pass->schema);
                 for (const int n : pass->order) {
                     const upgrade::StepKind kind = upgrade::step(n).kind;
-                    const bool acts = fresh || kind == upgrade::StepKind::Unconditional || kind == upgrade::StepKind::Loop;
+                    const bool acts =
+                        fresh || kind == upgrade::StepKind::Unconditional || kind == upgrade::StepKind::Loop;
                     events << QStringLiteral("%1 %2").arg(n).arg(acts ? "acted" : "in place");
                 }
             }
@@ -550,7 +564,9 @@ private slots:
         resetStandard(true);
         Recorder first;
         QCOMPARE(runOnce(), expected(true));
-        compareStatements(first.sent, expectedStatements(true, [](int, bool) { return true; }, true, false));
+        compareStatements(first.sent,
+                          expectedStatements(
+                              true, [](int, bool) { return true; }, true, false));
         QCOMPARE(runOnce(), expected(false));
     }
 
@@ -610,13 +626,15 @@ private slots:
         QCOMPARE(bar->maximum(), 48);
         QCOMPARE(bar->value(), 48);
         QVERIFY(std::is_sorted(barWhenEventsRan.cbegin(), barWhenEventsRan.cend()));
-        QVERIFY2(std::count_if(barWhenEventsRan.cbegin(), barWhenEventsRan.cend(),
-                               [](int v) { return v > 0 && v < 48; }) > 10,
-                 qPrintable(QString::number(barWhenEventsRan.size())));
+        QVERIFY2(
+            std::count_if(barWhenEventsRan.cbegin(), barWhenEventsRan.cend(), [](int v) { return v > 0 && v < 48; })
+                > 10,
+            qPrintable(QString::number(barWhenEventsRan.size())));
         QVERIFY(!w.isVisible());
         const qsizetype total = recorder.sent.size();
         QVERIFY2(std::count_if(sentWhenEventsRan.cbegin(), sentWhenEventsRan.cend(),
-                               [&](qsizetype n) { return n > 0 && n < total; }) > 10,
+                               [&](qsizetype n) { return n > 0 && n < total; })
+                     > 10,
                  qPrintable(QString::number(sentWhenEventsRan.size())));
     }
 
@@ -639,11 +657,13 @@ private slots:
         QCOMPARE(countStarting(run.sent, main2 + QLatin1Char('|')), 1);
         auto c = testing::connect();
         // What ran before stays; baza1 and the version row are untouched.
-        QCOMPARE(testing::scalar(*c, QStringLiteral("select count(*) from information_schema.columns where "
-                                                    "table_schema='baza' and table_name='kurs' and column_name='NOK'")),
+        QCOMPARE(testing::scalar(*c,
+                                 QStringLiteral("select count(*) from information_schema.columns where "
+                                                "table_schema='baza' and table_name='kurs' and column_name='NOK'")),
                  QStringLiteral("1"));
-        QCOMPARE(testing::scalar(*c, QStringLiteral("select count(*) from information_schema.columns where "
-                                                    "table_schema='baza1' and table_name='kurs' and column_name='NOK'")),
+        QCOMPARE(testing::scalar(*c,
+                                 QStringLiteral("select count(*) from information_schema.columns where "
+                                                "table_schema='baza1' and table_name='kurs' and column_name='NOK'")),
                  QStringLiteral("0"));
         QCOMPARE(testing::scalar(*c, QStringLiteral("select count(*) from baza1.Norma")), QStringLiteral("2"));
         QCOMPARE(testing::scalar(*c, QStringLiteral("select ver from test.ver")), QStringLiteral("21.11.05"));
@@ -693,11 +713,13 @@ private slots:
         const Run run = clickContinue();
         QCOMPARE(run.errors, QStringList{QStringLiteral("Table 'test.ver' doesn't exist.")});
         QVERIFY(!run.closed());
-        QCOMPARE(run.sent, (QStringList{main1 + "|" + expected::takeLock, main1 + "|TRUNCATE Norma",
-                                         main2 + "|select ver from ver", main1 + "|" + expected::releaseLock}));
+        QCOMPARE(run.sent,
+                 (QStringList{main1 + "|" + expected::takeLock, main1 + "|TRUNCATE Norma",
+                              main2 + "|select ver from ver", main1 + "|" + expected::releaseLock}));
         auto c = testing::connect();
         QCOMPARE(testing::scalar(*c, QStringLiteral("select count(*) from baza.Norma")), QStringLiteral("0"));
-        QCOMPARE(testing::scalar(*c, QStringLiteral("select pref from baza.zemja where zemja='HR'")), QStringLiteral("CEFTA"));
+        QCOMPARE(testing::scalar(*c, QStringLiteral("select pref from baza.zemja where zemja='HR'")),
+                 QStringLiteral("CEFTA"));
     }
 
     void multigarancijaPresentWhileGaranciiAbsentFailsAtTheView()
@@ -717,7 +739,8 @@ private slots:
         const Run again = clickContinue();
         QCOMPARE(again.errors, QStringList());
         QVERIFY(again.closed());
-        QCOMPARE(countStarting(again.sent, main1 + QStringLiteral("|CREATE ALGORITHM=UNDEFINED VIEW `multigarancija`")), 0);
+        QCOMPARE(countStarting(again.sent, main1 + QStringLiteral("|CREATE ALGORITHM=UNDEFINED VIEW `multigarancija`")),
+                 0);
         QCOMPARE(testing::rows(*c, QStringLiteral("select count(*) from baza.garancii")), QStringList{"1"});
         QCOMPARE(testing::rows(*c, QStringLiteral("select * from baza.multigarancija")), QStringList{"1"});
     }
@@ -814,9 +837,11 @@ private slots:
         QVERIFY(!w.closeButton()->isVisible());
         QCOMPARE(w.exitCode(), 1);
 
-        const testing::ProgramRun unattended = testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--unattended")});
+        const testing::ProgramRun unattended =
+            testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--unattended")});
         QCOMPARE(unattended.exitCode, 1);
-        QVERIFY2(unattended.standardError.contains(QStringLiteral("schema-upgrade: ") + message), qPrintable(unattended.standardError));
+        QVERIFY2(unattended.standardError.contains(QStringLiteral("schema-upgrade: ") + message),
+                 qPrintable(unattended.standardError));
         QCOMPARE(testing::databaseDigest(upgradedSchemas()), untouched);
 
         other.reset();
@@ -839,28 +864,32 @@ private slots:
         // stfirmi in the order the server returns them; each decoy comes
         // first and would win if the stored name's "%", "_" or "\" acted as
         // a wildcard or an escape.
-        const QStringList firms{"Acme Trading GmbH", "Beta Two Ltd", "Beta", "Бета Fashion d.o.o.", "Abc Ltd",
-                                "A_c Ltd", "1000 Pieces", "100% Cotton", "Backslash Inc", "Back\\slash Co",
-                                "500 Ltd", "Zeta"};
-        struct Case { const char* stored; const char* expected; };
+        const QStringList firms{"Acme Trading GmbH", "Beta Two Ltd",   "Beta",        "Бета Fashion d.o.o.",
+                                "Abc Ltd",           "A_c Ltd",        "1000 Pieces", "100% Cotton",
+                                "Backslash Inc",     "Back\\slash Co", "500 Ltd",     "Zeta"};
+        struct Case {
+            const char* stored;
+            const char* expected;
+        };
         const QList<Case> cases{
-            {"Acme", "ACME TRADING GMBH"},          // prefix match, upper-cased
-            {"Acme", "ACME TRADING GMBH"},          // every document with that name
-            {"Beta", "BETA TWO LTD"},               // two matches: the first row wins, even over an exact one
-            {"Бета", "Бета FASHION D.O.O."},        // Cyrillic keeps its case
-            {"A_c", "A_C LTD"},                     // "_" matches itself only
-            {"100%", "100% COTTON"},                // "%" matches itself only
-            {"Back\\slash", "BACK\\SLASH CO"},      // "\" matches itself only
-            {"50%", "50%"},                         // no firm begins with it: unchanged
-            {"Nobody", "Nobody"},                   // no match: unchanged
-            {"", ""},                               // empty: takes no part
+            {"Acme", "ACME TRADING GMBH"},     // prefix match, upper-cased
+            {"Acme", "ACME TRADING GMBH"},     // every document with that name
+            {"Beta", "BETA TWO LTD"},          // two matches: the first row wins, even over an exact one
+            {"Бета", "Бета FASHION D.O.O."},   // Cyrillic keeps its case
+            {"A_c", "A_C LTD"},                // "_" matches itself only
+            {"100%", "100% COTTON"},           // "%" matches itself only
+            {"Back\\slash", "BACK\\SLASH CO"}, // "\" matches itself only
+            {"50%", "50%"},                    // no firm begins with it: unchanged
+            {"Nobody", "Nobody"},              // no match: unchanged
+            {"", ""},                          // empty: takes no part
         };
         QString rows = QStringLiteral("INSERT INTO korisnik (ime) VALUES ('k');");
         auto quote = [](QString s) { return "'" + s.replace("\\", "\\\\").replace("'", "\\'") + "'"; };
         for (const QString& f : firms)
             rows += QStringLiteral("INSERT INTO stfirmi (ime) VALUES (%1);").arg(quote(f));
         for (const Case& k : cases)
-            rows += QStringLiteral("INSERT INTO sbroj (Sbr, stfirma) VALUES ('x', %1);").arg(quote(QString::fromUtf8(k.stored)));
+            rows += QStringLiteral("INSERT INTO sbroj (Sbr, stfirma) VALUES ('x', %1);")
+                        .arg(quote(QString::fromUtf8(k.stored)));
         resetDatabases(false, rows);
 
         const Run run = clickContinue();
@@ -877,22 +906,23 @@ private slots:
         for (const QString& s : run.sent)
             if (isLoopStatement(s))
                 loop << s.mid(main1.size() + 1);
-        QCOMPARE(loop, (QStringList{
-            "select * from stfirmi where ime like 'Acme%'",
-            "update sbroj set stfirma='ACME TRADING GMBH' where stfirma='Acme'",
-            "select * from stfirmi where ime like 'Beta%'",
-            "update sbroj set stfirma='BETA TWO LTD' where stfirma='Beta'",
-            "select * from stfirmi where ime like 'Бета%'",
-            "update sbroj set stfirma='Бета FASHION D.O.O.' where stfirma='Бета'",
-            "select * from stfirmi where ime like 'A\\\\_c%'",
-            "update sbroj set stfirma='A_C LTD' where stfirma='A_c'",
-            "select * from stfirmi where ime like '100\\\\%%'",
-            "update sbroj set stfirma='100% COTTON' where stfirma='100%'",
-            "select * from stfirmi where ime like 'Back\\\\\\\\slash%'",
-            "update sbroj set stfirma='BACK\\\\SLASH CO' where stfirma='Back\\\\slash'",
-            "select * from stfirmi where ime like '50\\\\%%'",
-            "select * from stfirmi where ime like 'Nobody%'",
-        }));
+        QCOMPARE(loop,
+                 (QStringList{
+                     "select * from stfirmi where ime like 'Acme%'",
+                     "update sbroj set stfirma='ACME TRADING GMBH' where stfirma='Acme'",
+                     "select * from stfirmi where ime like 'Beta%'",
+                     "update sbroj set stfirma='BETA TWO LTD' where stfirma='Beta'",
+                     "select * from stfirmi where ime like 'Бета%'",
+                     "update sbroj set stfirma='Бета FASHION D.O.O.' where stfirma='Бета'",
+                     "select * from stfirmi where ime like 'A\\\\_c%'",
+                     "update sbroj set stfirma='A_C LTD' where stfirma='A_c'",
+                     "select * from stfirmi where ime like '100\\\\%%'",
+                     "update sbroj set stfirma='100% COTTON' where stfirma='100%'",
+                     "select * from stfirmi where ime like 'Back\\\\\\\\slash%'",
+                     "update sbroj set stfirma='BACK\\\\SLASH CO' where stfirma='Back\\\\slash'",
+                     "select * from stfirmi where ime like '50\\\\%%'",
+                     "select * from stfirmi where ime like 'Nobody%'",
+                 }));
     }
 
     void emptySbrojGivesAnEmptyLoop()
@@ -909,12 +939,15 @@ private slots:
         QTest::addColumn<QString>("korisnik");
         QTest::addColumn<QString>("garancija");
         QTest::addColumn<QString>("insert");
-        QTest::newRow("no row") << QString() << "1|1|NULL|NULL|NULL|NULL" << "INSERT INTO `garancii` (`rb`) VALUES (1)";
+        QTest::newRow("no row") << QString() << "1|1|NULL|NULL|NULL|NULL"
+                                << "INSERT INTO `garancii` (`rb`) VALUES (1)";
         QTest::newRow("one row")
-            << "('Тарнел', 'BG-Ѓ1', '2023-06-30', 2500000, 40)" << "1|1|BG-Ѓ1|2023-06-30|2500000|40"
+            << "('Тарнел', 'BG-Ѓ1', '2023-06-30', 2500000, 40)"
+            << "1|1|BG-Ѓ1|2023-06-30|2500000|40"
             << "INSERT INTO `garancii` (`rb`, `broj`, `vazido`, `iznos`, `procent`) VALUES (1, 'BG-Ѓ1', '2023-06-30', 2500000, 40)";
         QTest::newRow("several rows, no date")
-            << "('Прв', 'BG-1', NULL, 100, 10), ('Втор', 'BG-2', '2030-01-01', 200, 20)" << "1|1|BG-1|NULL|100|10"
+            << "('Прв', 'BG-1', NULL, 100, 10), ('Втор', 'BG-2', '2030-01-01', 200, 20)"
+            << "1|1|BG-1|NULL|100|10"
             << "INSERT INTO `garancii` (`rb`, `broj`, `iznos`, `procent`) VALUES (1, 'BG-1', 100, 10)";
     }
     void guaranteeIsCopiedFromTheFirstKorisnikRow()
@@ -924,7 +957,8 @@ private slots:
         QFETCH(QString, insert);
         QString rows = QStringLiteral("INSERT INTO sbroj (Sbr, stfirma) VALUES ('1', 'a'), ('2', 'b'), ('3', 'c');");
         if (!korisnik.isEmpty())
-            rows += QStringLiteral("INSERT INTO korisnik (ime, brgar, vazido, garancija, procent) VALUES %1;").arg(korisnik);
+            rows += QStringLiteral("INSERT INTO korisnik (ime, brgar, vazido, garancija, procent) VALUES %1;")
+                        .arg(korisnik);
         resetDatabases(false, rows);
         const Run run = clickContinue();
         QCOMPARE(run.errors, QStringList());
@@ -937,32 +971,34 @@ private slots:
 
     void viewsGiveTheirRows()
     {
-        resetDatabases(false, QStringLiteral(
-            "INSERT INTO korisnik (ime) VALUES ('k');"
-            "INSERT INTO proizvoditeli (Id, ime) VALUES (1, 'Шивара Мода'), (2, 'Pegla');"
-            "INSERT INTO sbroj (id, Sbr, ci, data, zdatum, zbroj, tip, stfirma, proizvoditeliid, g30) VALUES"
-            " (1, '22MK0001', 1011, '2022-01-10', '2022-01-12', 'Z1', 'IM', 'a', 1, 100),"
-            " (2, '1234', 1012, '2021-05-20', NULL, NULL, 'IM', 'b', 2, 30),"
-            " (3, '777', 1011, '2021-07-01', NULL, NULL, 'IM', 'c', 1, 0);"   // no lines
-            "INSERT INTO proformau (id, sbrojid, sifra, opis, tarifa, tarifaid, zemja, kolicina, em, tkolicina, tem, carina, preferencijal) VALUES"
-            " (1, 1, 'A1', 'Ткаенина', '5208', 7, 'IT', 100, 'M', 50, 'KG', 200, 'EU'),"
-            " (2, 1, 'A2', 'Конец', '5401', 8, 'DE', 0, 'KOM', 0, 'KG', 50, NULL),"  // kolicina 0
-            " (3, 2, 'B1', 'Копчиња', '9606', 9, 'TR', 10, 'KOM', 10, 'KOM', 30, NULL),"
-            " (4, 99, 'X', 'без документ', NULL, 0, NULL, 5, NULL, 5, NULL, 0, NULL);" // no sbroj row
-            "INSERT INTO fakturi (Id, br, rdatum, ci, g20) VALUES (1, 'F1', '2022-02-01', 1011, 11), (2, 'F2', '2022-02-02', 1011, 0);"
-            "INSERT INTO specifikacija (idf, idp, zakolicina, normativ) VALUES (1, 1, 5, 2);"
-            "INSERT INTO nalozi (Id, proizvoditeliid, stopis) VALUES (1, 1, 'n');"
-            "INSERT INTO faktura (broj, idnm, kolicina, vrednost) VALUES (1, 1, 4, 40), (1, 1, 6, 60);"
-            "INSERT INTO uslugi (fakturiid, proizvoditeliid, vrednost) VALUES (1, 2, 15);"
-            "INSERT INTO spored (id, ci, datum, rbroj, g20) VALUES (1, 1011, '2022-03-01', 'S1', 7);"
-            "INSERT INTO sporedni (broj, idp, idnm, kolicina) VALUES (1, 1, 0, 10), (1, 1, 5, 20), (1, 2, 0, 3);"
-            "INSERT INTO profakturi (id, ci, datumr, rbroj, g20) VALUES (1, 1011, '2022-03-02', 'P1', 0);"
-            "INSERT INTO profaktura (broj, idp, kolicina) VALUES (1, 1, 4);"
-            "INSERT INTO ima4l (id, ci, rbroj) VALUES (1, 1011, 'I4');"
-            "INSERT INTO ima4s (broj, idp, kolicina) VALUES (1, 1, 2);"
-            "INSERT INTO ima7l (id, ci, rbroj) VALUES (1, 1012, 'I7');"
-            "INSERT INTO ima7s (broj, idp, kolicina) VALUES (1, 3, 1);"
-            "INSERT INTO normativ (idp, zakolicina, normativ, sp_kolicina) VALUES (1, 5, 2, 1);"));
+        resetDatabases(
+            false,
+            QStringLiteral(
+                "INSERT INTO korisnik (ime) VALUES ('k');"
+                "INSERT INTO proizvoditeli (Id, ime) VALUES (1, 'Шивара Мода'), (2, 'Pegla');"
+                "INSERT INTO sbroj (id, Sbr, ci, data, zdatum, zbroj, tip, stfirma, proizvoditeliid, g30) VALUES"
+                " (1, '22MK0001', 1011, '2022-01-10', '2022-01-12', 'Z1', 'IM', 'a', 1, 100),"
+                " (2, '1234', 1012, '2021-05-20', NULL, NULL, 'IM', 'b', 2, 30),"
+                " (3, '777', 1011, '2021-07-01', NULL, NULL, 'IM', 'c', 1, 0);" // no lines
+                "INSERT INTO proformau (id, sbrojid, sifra, opis, tarifa, tarifaid, zemja, kolicina, em, tkolicina, tem, carina, preferencijal) VALUES"
+                " (1, 1, 'A1', 'Ткаенина', '5208', 7, 'IT', 100, 'M', 50, 'KG', 200, 'EU'),"
+                " (2, 1, 'A2', 'Конец', '5401', 8, 'DE', 0, 'KOM', 0, 'KG', 50, NULL)," // kolicina 0
+                " (3, 2, 'B1', 'Копчиња', '9606', 9, 'TR', 10, 'KOM', 10, 'KOM', 30, NULL),"
+                " (4, 99, 'X', 'без документ', NULL, 0, NULL, 5, NULL, 5, NULL, 0, NULL);" // no sbroj row
+                "INSERT INTO fakturi (Id, br, rdatum, ci, g20) VALUES (1, 'F1', '2022-02-01', 1011, 11), (2, 'F2', '2022-02-02', 1011, 0);"
+                "INSERT INTO specifikacija (idf, idp, zakolicina, normativ) VALUES (1, 1, 5, 2);"
+                "INSERT INTO nalozi (Id, proizvoditeliid, stopis) VALUES (1, 1, 'n');"
+                "INSERT INTO faktura (broj, idnm, kolicina, vrednost) VALUES (1, 1, 4, 40), (1, 1, 6, 60);"
+                "INSERT INTO uslugi (fakturiid, proizvoditeliid, vrednost) VALUES (1, 2, 15);"
+                "INSERT INTO spored (id, ci, datum, rbroj, g20) VALUES (1, 1011, '2022-03-01', 'S1', 7);"
+                "INSERT INTO sporedni (broj, idp, idnm, kolicina) VALUES (1, 1, 0, 10), (1, 1, 5, 20), (1, 2, 0, 3);"
+                "INSERT INTO profakturi (id, ci, datumr, rbroj, g20) VALUES (1, 1011, '2022-03-02', 'P1', 0);"
+                "INSERT INTO profaktura (broj, idp, kolicina) VALUES (1, 1, 4);"
+                "INSERT INTO ima4l (id, ci, rbroj) VALUES (1, 1011, 'I4');"
+                "INSERT INTO ima4s (broj, idp, kolicina) VALUES (1, 1, 2);"
+                "INSERT INTO ima7l (id, ci, rbroj) VALUES (1, 1012, 'I7');"
+                "INSERT INTO ima7s (broj, idp, kolicina) VALUES (1, 3, 1);"
+                "INSERT INTO normativ (idp, zakolicina, normativ, sp_kolicina) VALUES (1, 5, 2, 1);"));
         const Run run = clickContinue();
         QCOMPARE(run.errors, QStringList());
         auto c = testing::connect();
@@ -970,37 +1006,42 @@ private slots:
         // multigarancija: shares of the duty per discharging document; the
         // line with kolicina 0 adds nothing; sporedni counts whatever idnm;
         // an import document without lines has g30 NULL.
-        QCOMPARE(testing::rows(*c, QStringLiteral(
-                     "select dokument, sbrojid, dokumentid, ci, srbroj, g30vk, g30, g20vk, g20, garancijarb"
-                     " from baza.multigarancija order by dokument, sbrojid, dokumentid")),
-                 (QStringList{
-                     "faktura|1|1|1011|NULL|0|0|11|20|1",
-                     "ima4|1|1|1011|I4|0|0|0|4|1",
-                     "ima7|2|1|1012|I7|0|0|0|3|1",
-                     "profaktura|1|1|1011|P1|0|0|0|8|1",
-                     "sporedni|1|1|1011|S1|0|0|7|60|1",
-                     "uvoz|1|1|1011|22MK0001|100|250|0|0|1",
-                     "uvoz|2|2|1012|1234|30|30|0|0|1",
-                     "uvoz|3|3|1011|777|0|NULL|0|0|1",
-                 }));
+        QCOMPARE(
+            testing::rows(
+                *c,
+                QStringLiteral("select dokument, sbrojid, dokumentid, ci, srbroj, g30vk, g30, g20vk, g20, garancijarb"
+                               " from baza.multigarancija order by dokument, sbrojid, dokumentid")),
+            (QStringList{
+                "faktura|1|1|1011|NULL|0|0|11|20|1",
+                "ima4|1|1|1011|I4|0|0|0|4|1",
+                "ima7|2|1|1012|I7|0|0|0|3|1",
+                "profaktura|1|1|1011|P1|0|0|0|8|1",
+                "sporedni|1|1|1011|S1|0|0|7|60|1",
+                "uvoz|1|1|1011|22MK0001|100|250|0|0|1",
+                "uvoz|2|2|1012|1234|30|30|0|0|1",
+                "uvoz|3|3|1011|777|0|NULL|0|0|1",
+            }));
 
         // fakturiuslugi: goods per invoice and producer, services per
         // invoice; an invoice without services has a row of NULLs.
-        QStringList fu = testing::rows(*c, QStringLiteral(
-            "select br, kolicina, vrednost, firma, id, uslugi, datum"
-            " from baza.fakturiuslugi"));
+        QStringList fu = testing::rows(*c,
+                                       QStringLiteral("select br, kolicina, vrednost, firma, id, uslugi, datum"
+                                                      " from baza.fakturiuslugi"));
         fu.sort();
-        QCOMPARE(fu, (QStringList{
-                         "F1|0|0|Pegla|2|15|2022-02-01",
-                         "F1|10|100|Шивара Мода|1|0|2022-02-01",
-                         "F2|0|0|NULL|NULL|NULL|2022-02-02",
-                     }));
+        QCOMPARE(fu,
+                 (QStringList{
+                     "F1|0|0|Pegla|2|15|2022-02-01",
+                     "F1|10|100|Шивара Мода|1|0|2022-02-01",
+                     "F2|0|0|NULL|NULL|NULL|2022-02-02",
+                 }));
 
         // saldo: one row per line with its sbroj; sporedni only with idnm 0.
-        QCOMPARE(testing::rows(*c, QStringLiteral(
-                     "select sbroj, sbrojid, id, tarifa, koef, proizvoditeliid, zadolzeno, zadolzenot, razdolzeno,"
-                     " ostatok, ostatokt, zemja, em, tem, preferencijal, opis, sifra"
-                     " from baza.saldo order by id")),
+        QCOMPARE(testing::rows(
+                     *c,
+                     QStringLiteral(
+                         "select sbroj, sbrojid, id, tarifa, koef, proizvoditeliid, zadolzeno, zadolzenot, razdolzeno,"
+                         " ostatok, ostatokt, zemja, em, tem, preferencijal, opis, sifra"
+                         " from baza.saldo order by id")),
                  (QStringList{
                      "22MK0001|1|1|5208|2|1|100|50|27|73|36.5|IT|M|KG|EU|Ткаенина|A1",
                      "22MK0001|1|2|5401|NULL|1|0|0|3|-3|0|DE|KOM|KG|NULL|Конец|A2",
@@ -1085,8 +1126,8 @@ private slots:
         QProcessEnvironment env;
         env.insert(QStringLiteral("TARNEL_DB_PORT"), QStringLiteral("1"));
         env.insert(QStringLiteral("TARNEL_APP_DIR"), app.path());
-        const testing::ProgramRun run = testing::runProgram(QStringLiteral("schema-upgrade"),
-                                                            {QStringLiteral("--unattended")}, env);
+        const testing::ProgramRun run =
+            testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--unattended")}, env);
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.standardError.contains(QStringLiteral("schema-upgrade: ")), qPrintable(run.standardError));
         QVERIFY2(run.standardError.contains(QStringLiteral("connect")), qPrintable(run.standardError));
@@ -1100,7 +1141,8 @@ private slots:
     {
         resetStandard(false);
         testing::runSql(QStringLiteral("DROP TABLE baza.Norma;"));
-        const testing::ProgramRun run = testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--unattended")});
+        const testing::ProgramRun run =
+            testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--unattended")});
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.standardError.contains(QStringLiteral("schema-upgrade: Table 'baza.norma' doesn't exist.")),
                  qPrintable(run.standardError));
@@ -1143,11 +1185,12 @@ private slots:
         }
         QProcessEnvironment env;
         env.insert(QStringLiteral("TARNEL_APP_DIR"), app);
-        const testing::ProgramRun run = testing::runProgram(QStringLiteral("schema-upgrade"),
-                                                            {QStringLiteral("--unattended")}, env);
+        const testing::ProgramRun run =
+            testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--unattended")}, env);
         QVERIFY2(run.exitCode == exitCode, qPrintable(run.standardError));
         // The program's own lines (the platform may add notes of its own).
-        const QStringList lines = run.standardError.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^schema-upgrade: ")));
+        const QStringList lines =
+            run.standardError.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^schema-upgrade: ")));
         if (problem.isEmpty()) {
             QCOMPARE(lines, QStringList());
         } else {
@@ -1199,8 +1242,8 @@ private slots:
         staged.close();
         QProcessEnvironment env;
         env.insert(QStringLiteral("TARNEL_APP_DIR"), app.path());
-        const testing::ProgramRun run = testing::runProgram(QStringLiteral("schema-upgrade"),
-                                                            {QStringLiteral("--unattended")}, env);
+        const testing::ProgramRun run =
+            testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--unattended")}, env);
         QVERIFY2(run.exitCode == 0, qPrintable(run.standardError));
         QVERIFY(QFile::exists(app.filePath(QStringLiteral("tarnelII.exe"))));
         QVERIFY(!QFile::exists(app.filePath(QStringLiteral("tarnelII._"))));
@@ -1208,24 +1251,27 @@ private slots:
         auto c = testing::connect();
         QCOMPARE(testing::rows(*c, QStringLiteral("select ver from test.ver")), QStringList{"22.02.13"});
         for (const QString& db : {QStringLiteral("baza"), QStringLiteral("baza1")}) {
-            QCOMPARE(testing::scalar(*c, "select count(*) from information_schema.views where table_schema='" + db + "'"),
-                     QStringLiteral("3"));
+            QCOMPARE(
+                testing::scalar(*c, "select count(*) from information_schema.views where table_schema='" + db + "'"),
+                QStringLiteral("3"));
             QCOMPARE(testing::scalar(*c, "select count(*) from " + db + ".operacii"), QStringLiteral("19"));
             QCOMPARE(testing::scalar(*c, "select count(*) from " + db + ".garancii"), QStringLiteral("1"));
             QCOMPARE(testing::scalar(*c, "select count(*) from " + db + ".Norma"), QStringLiteral("0"));
-            QCOMPARE(testing::scalar(*c, "select count(*) from " + db + ".sbroj where garancijarb is null or garancijarb<>1"),
+            QCOMPARE(testing::scalar(
+                         *c, "select count(*) from " + db + ".sbroj where garancijarb is null or garancijarb<>1"),
                      QStringLiteral("0"));
             // The views read every table and column they name.
             for (const char* view : {"multigarancija", "fakturiuslugi", "saldo"})
                 testing::rows(*c, "select count(*) from " + db + "." + view);
         }
         // A second run finds everything in place and succeeds again.
-        const testing::ProgramRun again = testing::runProgram(QStringLiteral("schema-upgrade"),
-                                                              {QStringLiteral("--unattended")}, env);
+        const testing::ProgramRun again =
+            testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--unattended")}, env);
         QVERIFY2(again.exitCode == 0, qPrintable(again.standardError));
         // Each run's account on standard output; the second one had nothing to do.
         const auto account = [](const testing::ProgramRun& r) {
-            return r.standardOutput.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^schema-upgrade: ")));
+            return r.standardOutput.split(QLatin1Char('\n'))
+                .filter(QRegularExpression(QStringLiteral("^schema-upgrade: ")));
         };
         QCOMPARE(account(run).size(), 2);
         QVERIFY2(account(run)[0].startsWith(QStringLiteral("schema-upgrade: baza: ")), qPrintable(run.standardOutput));

@@ -29,14 +29,15 @@ QString readFile(const QString& path)
 void resetDatabases(bool withBaza1, const QString& extra)
 {
     const QString schema = readFile(QStringLiteral(SCHEMA_UPGRADE_TEST_DIR "/pre-upgrade.sql"));
-    const QString rows = QStringLiteral(
-        "INSERT INTO zemja VALUES ('HR', 'Хрватска', 'CEFTA');"
-        "INSERT INTO korisnik (ime, odobrenie, brgar, vazido, garancija, procent)"
-        "  VALUES ('Тарнел', 'OD-1', 'BG-1', '2022-12-31', 3000000, 50);"
-        "INSERT INTO stfirmi (ime) VALUES ('Acme Trading');"
-        "INSERT INTO sbroj (Sbr, ci, data, stfirma) VALUES ('22MK0001', 1011, '2022-01-10', 'Acme');");
-    QString sql = QStringLiteral("DROP DATABASE IF EXISTS baza; DROP DATABASE IF EXISTS baza1;"
-                                 " DROP DATABASE IF EXISTS test; CREATE DATABASE baza CHARACTER SET cp1251; USE baza;\n")
+    const QString rows =
+        QStringLiteral("INSERT INTO zemja VALUES ('HR', 'Хрватска', 'CEFTA');"
+                       "INSERT INTO korisnik (ime, odobrenie, brgar, vazido, garancija, procent)"
+                       "  VALUES ('Тарнел', 'OD-1', 'BG-1', '2022-12-31', 3000000, 50);"
+                       "INSERT INTO stfirmi (ime) VALUES ('Acme Trading');"
+                       "INSERT INTO sbroj (Sbr, ci, data, stfirma) VALUES ('22MK0001', 1011, '2022-01-10', 'Acme');");
+    QString sql =
+        QStringLiteral("DROP DATABASE IF EXISTS baza; DROP DATABASE IF EXISTS baza1;"
+                       " DROP DATABASE IF EXISTS test; CREATE DATABASE baza CHARACTER SET cp1251; USE baza;\n")
         + schema + rows;
     if (withBaza1)
         sql += QStringLiteral("\nCREATE DATABASE baza1 CHARACTER SET cp1251; USE baza1;\n") + schema + rows;
@@ -51,13 +52,16 @@ void resetDatabases(bool withBaza1, const QString& extra)
 QStringList databaseState()
 {
     auto c = testing::connect();
-    QStringList out = testing::rows(*c, QStringLiteral(
-        "SELECT table_schema, table_name, column_name, column_type, is_nullable, IFNULL(column_default, 'NULL')"
-        " FROM information_schema.columns WHERE table_schema IN ('baza', 'baza1', 'test')"
-        " ORDER BY table_schema, table_name, ordinal_position"));
-    const QStringList tables = testing::rows(*c, QStringLiteral(
-        "SELECT CONCAT('`', table_schema, '`.`', table_name, '`') FROM information_schema.tables"
-        " WHERE table_schema IN ('baza', 'baza1', 'test') AND table_type='BASE TABLE' ORDER BY 1"));
+    QStringList out = testing::rows(
+        *c,
+        QStringLiteral(
+            "SELECT table_schema, table_name, column_name, column_type, is_nullable, IFNULL(column_default, 'NULL')"
+            " FROM information_schema.columns WHERE table_schema IN ('baza', 'baza1', 'test')"
+            " ORDER BY table_schema, table_name, ordinal_position"));
+    const QStringList tables = testing::rows(
+        *c,
+        QStringLiteral("SELECT CONCAT('`', table_schema, '`.`', table_name, '`') FROM information_schema.tables"
+                       " WHERE table_schema IN ('baza', 'baza1', 'test') AND table_type='BASE TABLE' ORDER BY 1"));
     for (const QString& t : tables)
         out << testing::rows(*c, QStringLiteral("CHECKSUM TABLE %1 EXTENDED").arg(t));
     return out;
@@ -150,10 +154,12 @@ private slots:
         QTest::newRow("fresh baza") << "fresh" << true << "9:acts,acts;24:acts,acts,acts,acts,acts";
         QTest::newRow("fresh baza and baza1") << "fresh1" << true << "";
         QTest::newRow("partly upgraded") << "partly" << true << "";
-        QTest::newRow("cut inside steps 9 and 24") << "cut" << true << "9:in place,acts;24:in place,acts,acts,acts,acts";
+        QTest::newRow("cut inside steps 9 and 24")
+            << "cut" << true << "9:in place,acts;24:in place,acts,acts,acts,acts";
         QTest::newRow("cut inside steps 46 and 9 of baza1") << "cut1" << true << "";
         QTest::newRow("sample") << "sample" << true << "";
-        QTest::newRow("sample, upgraded") << "upgraded" << false << "9:in place,in place;24:in place,in place,in place,in place,in place";
+        QTest::newRow("sample, upgraded")
+            << "upgraded" << false << "9:in place,in place;24:in place,in place,in place,in place,in place";
         QTest::newRow("upgraded, version not stamped") << "unstamped" << true << "";
     }
     void planListsWhatTheRunThenSends()
@@ -162,27 +168,31 @@ private slots:
         QFETCH(bool, pending);
         QFETCH(QString, actions);
         if (setup == QLatin1String("cut"))
-            resetDatabases(false, QStringLiteral(
-                "ALTER TABLE baza.korisnik ADD COLUMN upravitel varchar(50) NOT NULL DEFAULT '.',"
-                "  ADD COLUMN upravitell varchar(50) NOT NULL DEFAULT '.';"
-                " CREATE TABLE baza.garancii (Id int(11) NOT NULL auto_increment, rb int(11) NULL, broj varchar(30) NULL,"
-                "  vazido date NULL, iznos int(11) NULL, procent int(11) NULL, PRIMARY KEY (Id)) ENGINE=MyISAM;"));
+            resetDatabases(
+                false,
+                QStringLiteral(
+                    "ALTER TABLE baza.korisnik ADD COLUMN upravitel varchar(50) NOT NULL DEFAULT '.',"
+                    "  ADD COLUMN upravitell varchar(50) NOT NULL DEFAULT '.';"
+                    " CREATE TABLE baza.garancii (Id int(11) NOT NULL auto_increment, rb int(11) NULL, broj varchar(30) NULL,"
+                    "  vazido date NULL, iznos int(11) NULL, procent int(11) NULL, PRIMARY KEY (Id)) ENGINE=MyISAM;"));
         if (setup == QLatin1String("fresh"))
             resetDatabases(false, {});
         if (setup == QLatin1String("fresh1"))
             resetDatabases(true, {});
         if (setup == QLatin1String("partly"))
-            resetDatabases(true, QStringLiteral(
-                "ALTER TABLE baza.profakturi ADD COLUMN izjava tinyint(1) NOT NULL;"
-                " INSERT INTO baza.ci VALUES (1014, 'ЦИ СКОПЈЕ 4');"
-                " CREATE TABLE baza1.tekstovi (Id int) ENGINE=MyISAM;"
-                " ALTER TABLE baza1.pecatenje ADD COLUMN specdavacki int(1) NULL;"));
+            resetDatabases(true,
+                           QStringLiteral("ALTER TABLE baza.profakturi ADD COLUMN izjava tinyint(1) NOT NULL;"
+                                          " INSERT INTO baza.ci VALUES (1014, 'ЦИ СКОПЈЕ 4');"
+                                          " CREATE TABLE baza1.tekstovi (Id int) ENGINE=MyISAM;"
+                                          " ALTER TABLE baza1.pecatenje ADD COLUMN specdavacki int(1) NULL;"));
         // The first part of steps 46 (baza) and 9 (baza1) there, the rest not.
         if (setup == QLatin1String("cut1"))
-            resetDatabases(true, QStringLiteral(
-                "CREATE TABLE baza.proizvodi (Id int) ENGINE=MyISAM;"
-                " ALTER TABLE baza1.korisnik ADD COLUMN upravitel varchar(50) NOT NULL DEFAULT '.';"));
-        if (setup == QLatin1String("sample") || setup == QLatin1String("upgraded") || setup == QLatin1String("unstamped"))
+            resetDatabases(
+                true,
+                QStringLiteral("CREATE TABLE baza.proizvodi (Id int) ENGINE=MyISAM;"
+                               " ALTER TABLE baza1.korisnik ADD COLUMN upravitel varchar(50) NOT NULL DEFAULT '.';"));
+        if (setup == QLatin1String("sample") || setup == QLatin1String("upgraded")
+            || setup == QLatin1String("unstamped"))
             testing::loadSample();
         if (setup == QLatin1String("upgraded") || setup == QLatin1String("unstamped")) {
             upgrade::UpgradeComponents components;
@@ -229,7 +239,8 @@ private slots:
     void exitCodesAndJson()
     {
         testing::loadSample();
-        const testing::ProgramRun pending = testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--plan")});
+        const testing::ProgramRun pending =
+            testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--plan")});
         QCOMPARE(pending.exitCode, 2);
         QCOMPARE(pending.standardError, QString());
         const testing::ProgramRun json =
@@ -246,15 +257,20 @@ private slots:
         for (const QJsonValue d : doc.value(QStringLiteral("databases")).toArray()) {
             fromJson << d[QStringLiteral("database")].toString();
             for (const QJsonValue s : d[QStringLiteral("steps")].toArray()) {
-                fromJson << QStringLiteral("%1 %2").arg(s[QStringLiteral("number")].toInt()).arg(s[QStringLiteral("verdict")].toString());
+                fromJson << QStringLiteral("%1 %2")
+                                .arg(s[QStringLiteral("number")].toInt())
+                                .arg(s[QStringLiteral("verdict")].toString());
                 for (const QJsonValue st : s[QStringLiteral("statements")].toArray())
-                    fromJson << st[QStringLiteral("holder")].toString() + QStringLiteral(": ") + st[QStringLiteral("text")].toString();
+                    fromJson << st[QStringLiteral("holder")].toString() + QStringLiteral(": ")
+                            + st[QStringLiteral("text")].toString();
             }
         }
         const QJsonObject version = doc.value(QStringLiteral("version")).toObject();
-        fromJson << QStringLiteral("version %1 %2").arg(version[QStringLiteral("now")].toString(), version[QStringLiteral("after")].toString());
+        fromJson << QStringLiteral("version %1 %2")
+                        .arg(version[QStringLiteral("now")].toString(), version[QStringLiteral("after")].toString());
         for (const QJsonValue st : version[QStringLiteral("statements")].toArray())
-            fromJson << st[QStringLiteral("holder")].toString() + QStringLiteral(": ") + st[QStringLiteral("text")].toString();
+            fromJson << st[QStringLiteral("holder")].toString() + QStringLiteral(": ")
+                    + st[QStringLiteral("text")].toString();
         QCOMPARE(fromJson.size() > 100, true);
 
         static const QRegularExpression database(QStringLiteral("^(baza1?)$"));
@@ -276,9 +292,11 @@ private slots:
         QVERIFY(pending.standardOutput.contains(QStringLiteral("version (test.ver): 21.11.05 → 22.02.13")));
 
         // Up to date after the run; an unreachable server is an error.
-        const testing::ProgramRun run = testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--unattended")});
+        const testing::ProgramRun run =
+            testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--unattended")});
         QCOMPARE(run.exitCode, 0);
-        const testing::ProgramRun done = testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--plan")});
+        const testing::ProgramRun done =
+            testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--plan")});
         QCOMPARE(done.exitCode, 0);
         QVERIFY(done.standardOutput.contains(QStringLiteral("nothing to do")));
         QProcessEnvironment down;
@@ -295,7 +313,8 @@ private slots:
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QString>("expected");
         QTest::newRow("nothing staged") << QStringList{"tarnelII.exe"} << "executable: nothing staged";
-        QTest::newRow("staged") << QStringList{"tarnelII.exe", "tarnelII._"} << "executable: tarnelII._ is staged and would";
+        QTest::newRow("staged") << QStringList{"tarnelII.exe", "tarnelII._"}
+                                << "executable: tarnelII._ is staged and would";
         QTest::newRow("staged name is a folder") << QStringList{"tarnelII.exe", "tarnelII._/"} << "is not a file";
     }
     void executableSwapIsReportedNotDone()
@@ -314,7 +333,8 @@ private slots:
         }
         QProcessEnvironment env;
         env.insert(QStringLiteral("TARNEL_APP_DIR"), dir.path());
-        const testing::ProgramRun p = testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--plan")}, env);
+        const testing::ProgramRun p =
+            testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--plan")}, env);
         // Whatever the databases need, the staged file counts as no pending work.
         QVERIFY(p.exitCode == 0 || p.exitCode == 2);
         QVERIFY2(p.standardOutput.contains(expected), qPrintable(p.standardOutput.right(400)));

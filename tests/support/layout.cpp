@@ -50,12 +50,12 @@ QStringList layoutProblems(const QWidget& window)
                 problems << describe(w) + QStringLiteral(" overlaps ") + describe(*shown[j]);
         const auto [text, room] = textAndRoom(w);
         const QFontMetrics metrics(w.font());
-        if (!text.isEmpty()
-            && (metrics.horizontalAdvance(text) > room.width() || metrics.height() > room.height()))
-            problems << describe(w) + QStringLiteral(": \"%1\" needs %2x%3")
-                                          .arg(text)
-                                          .arg(metrics.horizontalAdvance(text))
-                                          .arg(metrics.height());
+        if (!text.isEmpty() && (metrics.horizontalAdvance(text) > room.width() || metrics.height() > room.height()))
+            problems << describe(w)
+                    + QStringLiteral(": \"%1\" needs %2x%3")
+                          .arg(text)
+                          .arg(metrics.horizontalAdvance(text))
+                          .arg(metrics.height());
     }
     return problems;
 }

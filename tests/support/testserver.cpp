@@ -48,10 +48,13 @@ void loadSample(const QStringList& options)
 void runSql(const QString& sql, const QString& database)
 {
     const db::ConnectionSettings s = db::Settings::connection(database);
-    QStringList args{QStringLiteral("--no-defaults"), QStringLiteral("--protocol=TCP"),
+    QStringList args{QStringLiteral("--no-defaults"),
+                     QStringLiteral("--protocol=TCP"),
                      QStringLiteral("--default-character-set=utf8mb4"),
-                     QStringLiteral("-h") + s.host, QStringLiteral("-P") + QString::number(s.port),
-                     QStringLiteral("-u") + s.user, QStringLiteral("-p") + s.password};
+                     QStringLiteral("-h") + s.host,
+                     QStringLiteral("-P") + QString::number(s.port),
+                     QStringLiteral("-u") + s.user,
+                     QStringLiteral("-p") + s.password};
     if (!database.isEmpty())
         args << database;
     run(QStringLiteral("mariadb"), args, sql.toUtf8());
@@ -111,8 +114,7 @@ void StatementRecorder::clear()
     entries_.clear();
 }
 
-ConnectionCut::ConnectionCut(const QString& connection, const Point& point)
-    : killer_(testing::connect(QString()))
+ConnectionCut::ConnectionCut(const QString& connection, const Point& point) : killer_(testing::connect(QString()))
 {
     // Counting state lives in the observer; the killer's own statements
     // pass through it too, on another connection.
@@ -158,27 +160,33 @@ QStringList databaseDigest(const QStringList& schemas)
 {
     auto c = testing::connect(QString());
     const QString in = QStringLiteral("('%1')").arg(schemas.join(QStringLiteral("','")));
-    QStringList out = rows(*c, QStringLiteral(
-        "SELECT table_schema, table_name, ordinal_position, column_name, column_type, is_nullable,"
-        " IFNULL(column_default, 'NULL'), IFNULL(character_set_name, '-'), extra"
-        " FROM information_schema.columns WHERE table_schema IN %1"
-        " ORDER BY table_schema, table_name, ordinal_position").arg(in));
-    out += rows(*c, QStringLiteral(
-        "SELECT table_schema, table_name, table_type, IFNULL(engine, '-'), IFNULL(table_collation, '-')"
-        " FROM information_schema.tables WHERE table_schema IN %1 ORDER BY table_schema, table_name").arg(in));
-    out += rows(*c, QStringLiteral(
-        "SELECT table_schema, table_name, view_definition FROM information_schema.views"
-        " WHERE table_schema IN %1 ORDER BY table_schema, table_name").arg(in));
-    const QStringList tables = rows(*c, QStringLiteral(
-        "SELECT CONCAT('`', table_schema, '`.`', table_name, '`') FROM information_schema.tables"
-        " WHERE table_schema IN %1 AND table_type='BASE TABLE' ORDER BY table_schema, table_name").arg(in));
+    QStringList out =
+        rows(*c,
+             QStringLiteral("SELECT table_schema, table_name, ordinal_position, column_name, column_type, is_nullable,"
+                            " IFNULL(column_default, 'NULL'), IFNULL(character_set_name, '-'), extra"
+                            " FROM information_schema.columns WHERE table_schema IN %1"
+                            " ORDER BY table_schema, table_name, ordinal_position")
+                 .arg(in));
+    out += rows(
+        *c,
+        QStringLiteral("SELECT table_schema, table_name, table_type, IFNULL(engine, '-'), IFNULL(table_collation, '-')"
+                       " FROM information_schema.tables WHERE table_schema IN %1 ORDER BY table_schema, table_name")
+            .arg(in));
+    out += rows(*c,
+                QStringLiteral("SELECT table_schema, table_name, view_definition FROM information_schema.views"
+                               " WHERE table_schema IN %1 ORDER BY table_schema, table_name")
+                    .arg(in));
+    const QStringList tables =
+        rows(*c,
+             QStringLiteral("SELECT CONCAT('`', table_schema, '`.`', table_name, '`') FROM information_schema.tables"
+                            " WHERE table_schema IN %1 AND table_type='BASE TABLE' ORDER BY table_schema, table_name")
+                 .arg(in));
     for (const QString& table : tables)
         out += rows(*c, QStringLiteral("CHECKSUM TABLE %1 EXTENDED").arg(table));
     return out;
 }
 
-OtherMaintenanceRun::OtherMaintenanceRun()
-    : session_(testing::connect(QString()))
+OtherMaintenanceRun::OtherMaintenanceRun() : session_(testing::connect(QString()))
 {
     if (scalar(*session_, QStringLiteral("SELECT GET_LOCK('tarnel_maintenance', 0)")) != QLatin1String("1"))
         qFatal("the maintenance lock is held already");
@@ -198,7 +206,8 @@ QString folded(const QString& text)
     return t.trimmed();
 }
 
-ProgramRun runProgram(const QString& program, const QStringList& arguments, const QProcessEnvironment& extra, int timeoutMs)
+ProgramRun runProgram(const QString& program, const QStringList& arguments, const QProcessEnvironment& extra,
+                      int timeoutMs)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -35,7 +35,9 @@ public:
     void clear();
 
 private:
-    struct Entry { QString connection, text; };
+    struct Entry {
+        QString connection, text;
+    };
     QList<Entry> entries_;
 };
 
@@ -95,7 +97,7 @@ struct ProgramRun {
     QString standardOutput;
 };
 // Starts one of the built programs and waits for it to end.
-ProgramRun runProgram(const QString& program, const QStringList& arguments = {},
-                      const QProcessEnvironment& extra = {}, int timeoutMs = 120000);
+ProgramRun runProgram(const QString& program, const QStringList& arguments = {}, const QProcessEnvironment& extra = {},
+                      int timeoutMs = 120000);
 
 } // namespace testing

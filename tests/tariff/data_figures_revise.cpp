@@ -23,14 +23,14 @@ const QString kChanges = QStringLiteral("tarifa2022_2");
 
 // Every row must have `fields` fields, the leading
 // ones ten-digit codes and the last a rate in its shortest decimal form.
-bool readTable(const QString &name, int fields, Table &rows, QString &error)
+bool readTable(const QString& name, int fields, Table& rows, QString& error)
 {
     static const QRegularExpression code(QStringLiteral("^\\d{10}$"));
     static const QRegularExpression rate(QStringLiteral("^(0|[1-9]\\d*)(\\.\\d*[1-9])?$"));
 
     const Table read = fixture::dataFile(QStringLiteral("revise/") + name + QStringLiteral(".txt"));
     for (qsizetype at = 0; at < read.size(); ++at) {
-        const QStringList &row = read.at(at);
+        const QStringList& row = read.at(at);
         bool ok = row.size() == fields && rate.match(row.last()).hasMatch();
         for (int i = 0; ok && i < fields - 1; ++i)
             ok = code.match(row.at(i)).hasMatch();
@@ -43,32 +43,28 @@ bool readTable(const QString &name, int fields, Table &rows, QString &error)
     return true;
 }
 
-QStringList words(const char *text)
+QStringList words(const char* text)
 {
     return QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
-QHash<QString, int> rateCounts(const Table &rows)
+QHash<QString, int> rateCounts(const Table& rows)
 {
     QHash<QString, int> counts;
-    for (const QStringList &row : rows)
+    for (const QStringList& row : rows)
         ++counts[row.last()];
     return counts;
 }
 
 } // namespace
 
-class DataFiguresRevise : public QObject
-{
+class DataFiguresRevise : public QObject {
     Q_OBJECT
 
-    Table splits;   // old, new, rate
-    Table changes;  // code, rate
+    Table splits;  // old, new, rate
+    Table changes; // code, rate
 
-    const Table &table(const QString &name) const
-    {
-        return name == kSplits ? splits : changes;
-    }
+    const Table& table(const QString& name) const { return name == kSplits ? splits : changes; }
 
 private slots:
     void initTestCase()
@@ -93,23 +89,23 @@ private slots:
     void endRows_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("index");  // negative: from the end
+        QTest::addColumn<int>("index"); // negative: from the end
         QTest::addColumn<QString>("row");
-        QTest::newRow("splits first")  << kSplits << 0  << "2002909100 2002909110 25";
-        QTest::newRow("splits second") << kSplits << 1  << "2002909100 2002909190 50";
+        QTest::newRow("splits first") << kSplits << 0 << "2002909100 2002909110 25";
+        QTest::newRow("splits second") << kSplits << 1 << "2002909100 2002909190 50";
         QTest::newRow("splits penult") << kSplits << -2 << "9612101000 9612101010 2.7";
-        QTest::newRow("splits last")   << kSplits << -1 << "9612101000 9612101090 15";
-        QTest::newRow("changes first") << kChanges << 0  << "2711210000 0";
-        QTest::newRow("changes second")<< kChanges << 1  << "2807000000 3";
-        QTest::newRow("changes penult")<< kChanges << -2 << "9401999000 2.7";
-        QTest::newRow("changes last")  << kChanges << -1 << "9607190000 7.7";
+        QTest::newRow("splits last") << kSplits << -1 << "9612101000 9612101090 15";
+        QTest::newRow("changes first") << kChanges << 0 << "2711210000 0";
+        QTest::newRow("changes second") << kChanges << 1 << "2807000000 3";
+        QTest::newRow("changes penult") << kChanges << -2 << "9401999000 2.7";
+        QTest::newRow("changes last") << kChanges << -1 << "9607190000 7.7";
     }
     void endRows()
     {
         QFETCH(QString, name);
         QFETCH(int, index);
         QFETCH(QString, row);
-        const Table &rows = table(name);
+        const Table& rows = table(name);
         QVERIFY(rows.size() >= 2);
         QCOMPARE(rows.at(index < 0 ? rows.size() + index : index).join(QLatin1Char(' ')), row);
     }
@@ -122,9 +118,12 @@ private slots:
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("lowest");
         QTest::addColumn<QString>("highest");
-        QTest::newRow("old codes") << kSplits << 0 << "2002909100" << "9612101000";
-        QTest::newRow("new codes") << kSplits << 1 << "2002909110" << "9612101090";
-        QTest::newRow("rate-change codes") << kChanges << 0 << "2711210000" << "9607190000";
+        QTest::newRow("old codes") << kSplits << 0 << "2002909100"
+                                   << "9612101000";
+        QTest::newRow("new codes") << kSplits << 1 << "2002909110"
+                                   << "9612101090";
+        QTest::newRow("rate-change codes") << kChanges << 0 << "2711210000"
+                                           << "9607190000";
     }
     void codeBounds()
     {
@@ -132,9 +131,9 @@ private slots:
         QFETCH(int, column);
         QFETCH(QString, lowest);
         QFETCH(QString, highest);
-        const Table &rows = table(name);
+        const Table& rows = table(name);
         QStringList keys, codes;
-        for (const QStringList &row : rows) {
+        for (const QStringList& row : rows) {
             keys.append(row.first());
             codes.append(row.at(column));
         }
@@ -156,7 +155,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(double, highest);
         QList<double> rates;
-        for (const QStringList &row : table(name))
+        for (const QStringList& row : table(name))
             rates.append(row.last().toDouble());
         QVERIFY(!rates.isEmpty());
         QCOMPARE(*std::min_element(rates.cbegin(), rates.cend()), 0.0);
@@ -170,10 +169,8 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QStringList>("rates");
         QTest::addColumn<QList<int>>("counts");
-        QTest::newRow("tarifa2022_1") << kSplits
-            << words("15 2.7 10 0 5") << QList<int>{34, 21, 16, 12, 11};
-        QTest::newRow("tarifa2022_2") << kChanges
-            << words("8 2.7 1.7 3.7 0") << QList<int>{45, 28, 17, 16, 12};
+        QTest::newRow("tarifa2022_1") << kSplits << words("15 2.7 10 0 5") << QList<int>{34, 21, 16, 12, 11};
+        QTest::newRow("tarifa2022_2") << kChanges << words("8 2.7 1.7 3.7 0") << QList<int>{45, 28, 17, 16, 12};
     }
     void leadingRates()
     {
@@ -192,7 +189,7 @@ private slots:
     {
         QHash<QString, QStringList> byOld;
         QSet<QString> newCodes;
-        for (const QStringList &row : std::as_const(splits)) {
+        for (const QStringList& row : std::as_const(splits)) {
             byOld[row.at(0)].append(row.at(1));
             newCodes.insert(row.at(1));
             QCOMPARE(row.at(1).left(8), row.at(0).left(8));
@@ -209,7 +206,7 @@ private slots:
         QCOMPARE(oldEndings.value(QStringLiteral("90")), 4);
         QCOMPARE(oldEndings.value(QStringLiteral("10")), 1);
 
-        const auto usual = std::count_if(newCodes.cbegin(), newCodes.cend(), [](const QString &c) {
+        const auto usual = std::count_if(newCodes.cbegin(), newCodes.cend(), [](const QString& c) {
             return c.endsWith(QLatin1String("10")) || c.endsWith(QLatin1String("90"));
         });
         QVERIFY(usual > newCodes.size() / 2);
@@ -220,33 +217,32 @@ private slots:
     void keptOldCodes()
     {
         QStringList kept;
-        for (const QStringList &row : std::as_const(splits)) {
+        for (const QStringList& row : std::as_const(splits)) {
             if (row.at(0) == row.at(1))
                 kept.append(row.at(0));
         }
         QCOMPARE(kept, words("7326909890 8415200090"));
 
         QStringList pairs;
-        for (const QStringList &row : std::as_const(splits)) {
+        for (const QStringList& row : std::as_const(splits)) {
             if (kept.contains(row.at(0)))
                 pairs.append(row.join(QLatin1Char(' ')));
         }
-        QCOMPARE(pairs, (QStringList{QStringLiteral("7326909890 7326909890 2.7"),
-                                     QStringLiteral("7326909890 7326909899 10"),
-                                     QStringLiteral("8415200090 8415200090 2.7"),
-                                     QStringLiteral("8415200090 8415200099 5")}));
+        QCOMPARE(pairs,
+                 (QStringList{QStringLiteral("7326909890 7326909890 2.7"), QStringLiteral("7326909890 7326909899 10"),
+                              QStringLiteral("8415200090 8415200090 2.7"), QStringLiteral("8415200090 8415200099 5")}));
     }
 
     void rateChangeCodes()
     {
         QSet<QString> splitCodes;
-        for (const QStringList &row : std::as_const(splits))
+        for (const QStringList& row : std::as_const(splits))
             splitCodes << row.at(0) << row.at(1);
 
         int eights = 0, textileEights = 0;
         bool example = false;
         for (qsizetype i = 0; i < changes.size(); ++i) {
-            const QStringList &row = changes.at(i);
+            const QStringList& row = changes.at(i);
             if (i > 0)
                 QVERIFY2(changes.at(i - 1).first() < row.first(), qPrintable(row.first()));
             QVERIFY2(!splitCodes.contains(row.first()), qPrintable(row.first()));
@@ -267,11 +263,11 @@ private slots:
     void completedPassInserts()
     {
         QSet<QString> present;
-        for (const QStringList &row : std::as_const(splits))
+        for (const QStringList& row : std::as_const(splits))
             present.insert(row.at(0));
         int inserted = 0;
         QStringList marked;
-        for (const QStringList &row : std::as_const(splits)) {
+        for (const QStringList& row : std::as_const(splits)) {
             if (present.contains(row.at(1))) {
                 marked.append(row.at(1));
             } else if (present.contains(row.at(0))) {

@@ -37,8 +37,7 @@ QList<QStringList> readData(const QString& file, int fields)
 // A row of the model: the columns as tarifi() shows them.
 struct ModelRow {
     QString tarifa;
-    QStringList parts{QStringLiteral("NULL"), QStringLiteral("NULL"), QStringLiteral("NULL"),
-                      QStringLiteral("NULL")};
+    QStringList parts{QStringLiteral("NULL"), QStringLiteral("NULL"), QStringLiteral("NULL"), QStringLiteral("NULL")};
     QString opis, stapka, em, ddv;
     int y2022 = 0;
     int y2022_1 = 0;
@@ -94,8 +93,7 @@ ModelRow newRow(const QString& code, const ModelRow& from)
 
 QList<Pair> inOldCodeOrder(QList<Pair> pairs)
 {
-    std::stable_sort(pairs.begin(), pairs.end(),
-                     [](const Pair& a, const Pair& b) { return a.oldCode < b.oldCode; });
+    std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.oldCode < b.oldCode; });
     return pairs;
 }
 
@@ -116,14 +114,13 @@ void dropDatabase(const QString& database)
 
 void createTarifi(const QString& database, int markers, const QList<Row>& rows)
 {
-    QString sql = QStringLiteral(
-        "DROP DATABASE IF EXISTS `%1`; CREATE DATABASE `%1` CHARACTER SET cp1251;\n"
-        "CREATE TABLE `%1`.tarifi (id int auto_increment PRIMARY KEY, tarifa varchar(10), "
-        "tar1 varchar(4), tar2 varchar(2), tar3 varchar(2), tar4 varchar(2), opis varchar(255), "
-        "stapka varchar(10), em varchar(10), ddv int%2%3) ENGINE=MyISAM CHARACTER SET cp1251;\n")
-                      .arg(database,
-                           markers & WithY2022 ? QStringLiteral(", y2022 int(1) NOT NULL") : QString(),
-                           markers & WithY2022_1 ? QStringLiteral(", y2022_1 int(1) NOT NULL") : QString());
+    QString sql =
+        QStringLiteral("DROP DATABASE IF EXISTS `%1`; CREATE DATABASE `%1` CHARACTER SET cp1251;\n"
+                       "CREATE TABLE `%1`.tarifi (id int auto_increment PRIMARY KEY, tarifa varchar(10), "
+                       "tar1 varchar(4), tar2 varchar(2), tar3 varchar(2), tar4 varchar(2), opis varchar(255), "
+                       "stapka varchar(10), em varchar(10), ddv int%2%3) ENGINE=MyISAM CHARACTER SET cp1251;\n")
+            .arg(database, markers & WithY2022 ? QStringLiteral(", y2022 int(1) NOT NULL") : QString(),
+                 markers & WithY2022_1 ? QStringLiteral(", y2022_1 int(1) NOT NULL") : QString());
     if (!rows.isEmpty()) {
         const bool y = markers & WithY2022;
         QStringList values;
@@ -148,8 +145,8 @@ QStringList tarifi(const QString& database)
 {
     const QStringList cols = columns(database, QStringLiteral("tarifi"));
     QStringList shown{QStringLiteral("tarifa"), QStringLiteral("tar1"), QStringLiteral("tar2"),
-                      QStringLiteral("tar3"), QStringLiteral("tar4"), QStringLiteral("opis"),
-                      QStringLiteral("stapka"), QStringLiteral("em"), QStringLiteral("ddv")};
+                      QStringLiteral("tar3"),   QStringLiteral("tar4"), QStringLiteral("opis"),
+                      QStringLiteral("stapka"), QStringLiteral("em"),   QStringLiteral("ddv")};
     for (const QString& marker : {QStringLiteral("y2022"), QStringLiteral("y2022_1")})
         if (cols.contains(marker))
             shown << marker;
@@ -160,17 +157,19 @@ QStringList tarifi(const QString& database)
 QStringList tables(const QString& database)
 {
     auto c = testing::connect(QString());
-    return testing::rows(*c, QStringLiteral("SELECT table_name FROM information_schema.tables "
-                                            "WHERE table_schema='%1' ORDER BY table_name")
-                                 .arg(database));
+    return testing::rows(*c,
+                         QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                        "WHERE table_schema='%1' ORDER BY table_name")
+                             .arg(database));
 }
 
 QStringList columns(const QString& database, const QString& table)
 {
     auto c = testing::connect(QString());
-    return testing::rows(*c, QStringLiteral("SELECT column_name FROM information_schema.columns WHERE "
-                                            "table_schema='%1' AND table_name='%2' ORDER BY ordinal_position")
-                                 .arg(database, table));
+    return testing::rows(*c,
+                         QStringLiteral("SELECT column_name FROM information_schema.columns WHERE "
+                                        "table_schema='%1' AND table_name='%2' ORDER BY ordinal_position")
+                             .arg(database, table));
 }
 
 QString scalar(const QString& database, const QString& sql)
@@ -259,8 +258,7 @@ QStringList expectedRevise(const QList<Row>& rows, bool hasY2022_1Column)
     return shownAll(t, hasY2022_1Column);
 }
 
-Driver::Driver(const tariff::Program& program)
-    : window_(std::make_unique<tariff::Window>(program))
+Driver::Driver(const tariff::Program& program) : window_(std::make_unique<tariff::Window>(program))
 {
     QObject::connect(window_.get(), &tariff::Window::runEnded, window_.get(), [this](bool completed) {
         ended_ = true;

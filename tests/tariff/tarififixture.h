@@ -24,7 +24,7 @@ struct Row {
     std::optional<QString> stapka;
     std::optional<QString> em;
     std::optional<int> ddv;
-    int y2022 = 0;    // written only where the table has the column
+    int y2022 = 0; // written only where the table has the column
 };
 
 enum Markers { NoMarker = 0, WithY2022 = 1, WithY2022_1 = 2 };
@@ -43,10 +43,12 @@ QStringList columns(const QString& database, const QString& table);
 QString scalar(const QString& database, const QString& sql);
 
 // The built-in data, read from the data files themselves.
-struct Pair { QString oldCode, newCode, rate; };      // rate: revise only
-QList<Pair> remapPairs();                             // tarifa2022.txt
-QList<Pair> splitRows();                              // tarifa2022_1.txt
-QList<std::pair<QString, QString>> rateChanges();     // tarifa2022_2.txt: code, rate
+struct Pair {
+    QString oldCode, newCode, rate;
+};                                                // rate: revise only
+QList<Pair> remapPairs();                         // tarifa2022.txt
+QList<Pair> splitRows();                          // tarifa2022_1.txt
+QList<std::pair<QString, QString>> rateChanges(); // tarifa2022_2.txt: code, rate
 
 // What a completed pass leaves in tarifi, worked out from the rows and the
 // data without the programs' code, in the form of tarifi(). Rows are

@@ -27,6 +27,7 @@ namespace {
 
 // The statements as the main application's tariff update expects them,
 // kept here apart from the program so that a change there shows.
+// clang-format off
 namespace quoted {
 const QString qBaza1 = QStringLiteral("SELECT * FROM information_schema.schemata WHERE schema_name='baza1'");
 const QString s1 = QStringLiteral("SELECT * FROM information_schema.columns WHERE table_schema='baza' AND table_name='tarifi' AND column_name='y2022'");
@@ -48,6 +49,7 @@ const QString scratch2 = QStringLiteral("SELECT * FROM information_schema.column
 const QString takeLock = QStringLiteral("SELECT GET_LOCK('tarnel_maintenance', 0) AS taken, IS_USED_LOCK('tarnel_maintenance') AS holder");
 const QString releaseLock = QStringLiteral("SELECT RELEASE_LOCK('tarnel_maintenance')");
 } // namespace quoted
+// clang-format on
 
 const QString kOpis2022 = QStringLiteral("тарифа 2022");
 
@@ -135,10 +137,9 @@ QList<Row> everyOldCodeOnce()
     for (const fixture::Pair& p : fixture::remapPairs())
         if (!codes.contains(p.oldCode))
             codes << p.oldCode;
-    static const QList<std::optional<QString>> rates{QStringLiteral("5"), QStringLiteral("10"),
-                                                     QStringLiteral("2.7"), std::nullopt, QStringLiteral("0")};
-    static const QList<std::optional<QString>> units{QStringLiteral("kg"), QStringLiteral("kom"),
-                                                     std::nullopt};
+    static const QList<std::optional<QString>> rates{QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("2.7"),
+                                                     std::nullopt, QStringLiteral("0")};
+    static const QList<std::optional<QString>> units{QStringLiteral("kg"), QStringLiteral("kom"), std::nullopt};
     static const QList<std::optional<int>> vat{18, 5, std::nullopt, 0};
     QList<Row> rows;
     for (qsizetype i = 0; i < codes.size(); ++i)
@@ -187,18 +188,27 @@ private slots:
 
         const QString baza = QStringLiteral("baza");
         QCOMPARE(fixture::sorted(fixture::tarifi(baza)), fixture::expectedRemap(rows));
-        QCOMPARE(fixture::scalar(baza, QStringLiteral("SELECT COUNT(*) FROM tarifi WHERE id > 607")), QStringLiteral("679"));
-        QCOMPARE(fixture::scalar(baza, QStringLiteral("SELECT COUNT(*) FROM tarifi WHERE y2022=1")), QStringLiteral("864"));
-        QCOMPARE(fixture::scalar(baza, QStringLiteral("SELECT COUNT(*) FROM tarifi WHERE y2022=2")), QStringLiteral("422"));
-        QCOMPARE(fixture::scalar(baza, QStringLiteral("SELECT COUNT(*) FROM tarifi WHERE y2022=0")), QStringLiteral("0"));
-        QCOMPARE(fixture::scalar(baza, QStringLiteral("SELECT COUNT(*) FROM tarifi WHERE id > 607 AND opis<>'%1'").arg(kOpis2022)),
+        QCOMPARE(fixture::scalar(baza, QStringLiteral("SELECT COUNT(*) FROM tarifi WHERE id > 607")),
+                 QStringLiteral("679"));
+        QCOMPARE(fixture::scalar(baza, QStringLiteral("SELECT COUNT(*) FROM tarifi WHERE y2022=1")),
+                 QStringLiteral("864"));
+        QCOMPARE(fixture::scalar(baza, QStringLiteral("SELECT COUNT(*) FROM tarifi WHERE y2022=2")),
+                 QStringLiteral("422"));
+        QCOMPARE(fixture::scalar(baza, QStringLiteral("SELECT COUNT(*) FROM tarifi WHERE y2022=0")),
+                 QStringLiteral("0"));
+        QCOMPARE(fixture::scalar(
+                     baza, QStringLiteral("SELECT COUNT(*) FROM tarifi WHERE id > 607 AND opis<>'%1'").arg(kOpis2022)),
                  QStringLiteral("0"));
         // '0309900000' merges seven old codes; the lowest present one gives its row.
-        const QString copied = QStringLiteral("SELECT CONCAT_WS('|', IFNULL(stapka,'NULL'), IFNULL(em,'NULL'), IFNULL(ddv,'NULL')) "
-                                              "FROM tarifi WHERE tarifa='%1'");
+        const QString copied =
+            QStringLiteral("SELECT CONCAT_WS('|', IFNULL(stapka,'NULL'), IFNULL(em,'NULL'), IFNULL(ddv,'NULL')) "
+                           "FROM tarifi WHERE tarifa='%1'");
         QCOMPARE(fixture::scalar(baza, copied.arg(QStringLiteral("0309900000"))),
                  fixture::scalar(baza, copied.arg(QStringLiteral("0306199000"))));
-        QCOMPARE(fixture::scalar(baza, QStringLiteral("SELECT CONCAT_WS('|',tar1,tar2,tar3,tar4,opis,y2022) FROM tarifi WHERE tarifa='0309900000'")),
+        QCOMPARE(fixture::scalar(
+                     baza,
+                     QStringLiteral(
+                         "SELECT CONCAT_WS('|',tar1,tar2,tar3,tar4,opis,y2022) FROM tarifi WHERE tarifa='0309900000'")),
                  QStringLiteral("0309|90|00|00|тарифа 2022|1"));
         QCOMPARE(fixture::tables(baza), QStringList{QStringLiteral("tarifi")});
     }
@@ -221,8 +231,9 @@ private slots:
                };
         QTest::newRow("both codes absent")
             << QList<Row>{row("9999999999", "друго", "1", "kg", 18)}
-            << QStringList{"SELECT CONCAT_WS('|',tarifa,opis,stapka,em,ddv,y2022) FROM tarifi\t9999999999|друго|1|kg|18|0",
-                           "SELECT COUNT(*) FROM tarifi\t1"};
+            << QStringList{
+                   "SELECT CONCAT_WS('|',tarifa,opis,stapka,em,ddv,y2022) FROM tarifi\t9999999999|друго|1|kg|18|0",
+                   "SELECT COUNT(*) FROM tarifi\t1"};
         QTest::newRow("chain")
             << QList<Row>{row("8462211000", "преси", "2.7", "kom", 18)}
             << QStringList{
@@ -273,16 +284,17 @@ private slots:
         QTest::newRow("both updated")
             << 2 << 2 << "2" << 0 << 6979
             << wholeRun(main + QStringList{quoted::scratch1, quoted::drop, quoted::s2, quoted::scratch2});
-        QTest::newRow("neither updated")
-            << 1 << 1 << "2" << 1204 << 1204
-            << wholeRun(main + onePass() + QStringList{quoted::drop, quoted::s2, quoted::useBaza1} + onePass()
-                        + QStringList{quoted::drop});
+        QTest::newRow("neither updated") << 1 << 1 << "2" << 1204 << 1204
+                                         << wholeRun(main + onePass()
+                                                     + QStringList{quoted::drop, quoted::s2, quoted::useBaza1}
+                                                     + onePass() + QStringList{quoted::drop});
         QTest::newRow("baza cut, no baza1")
             << 3 << 0 << "1" << 1204 << 1204
             << wholeRun(main + QStringList{quoted::scratch1} + resumedPass() + QStringList{quoted::drop});
         QTest::newRow("baza updated, baza1 cut")
             << 2 << 3 << "2" << 1204 << 1204
-            << wholeRun(main + QStringList{quoted::scratch1, quoted::drop, quoted::s2, quoted::scratch2, quoted::useBaza1}
+            << wholeRun(main
+                        + QStringList{quoted::scratch1, quoted::drop, quoted::s2, quoted::scratch2, quoted::useBaza1}
                         + resumedPass() + QStringList{quoted::drop});
     }
     void markerColumn()
@@ -338,12 +350,13 @@ private slots:
         const QList<Row> rows{row("0306199000", "ракови", "5", "kg", 18), row("8462211000", "преси", "2.7", "kom", 18)};
         fixture::createTarifi(QStringLiteral("baza"), fixture::NoMarker, rows);
         fixture::createTarifi(QStringLiteral("baza1"), fixture::NoMarker, rows);
-        testing::runSql(QStringLiteral(
-                            "DELIMITER //\n"
-                            "CREATE TRIGGER broken BEFORE INSERT ON tarifi FOR EACH ROW "
-                            "IF NEW.tarifa='0309900000' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT='walk broke'; END IF//\n"
-                            "DELIMITER ;\n"),
-                        QStringLiteral("baza"));
+        testing::runSql(
+            QStringLiteral(
+                "DELIMITER //\n"
+                "CREATE TRIGGER broken BEFORE INSERT ON tarifi FOR EACH ROW "
+                "IF NEW.tarifa='0309900000' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT='walk broke'; END IF//\n"
+                "DELIMITER ;\n"),
+            QStringLiteral("baza"));
 
         fixture::Driver first(remap::program());
         QVERIFY(!first.state().closeButtonVisible);
@@ -399,9 +412,9 @@ private slots:
         QVERIFY2(o.completed, qPrintable(o.errors.join(QLatin1Char('\n'))));
         const QStringList sent = recorder.statements(QStringLiteral("MyConnection1"));
 
-        const QStringList fixed = wholeRun(QStringList{quoted::qBaza1, quoted::s1} + onePass()
-                                           + QStringList{quoted::drop, quoted::s2, quoted::useBaza1} + onePass()
-                                           + QStringList{quoted::drop});
+        const QStringList fixed =
+            wholeRun(QStringList{quoted::qBaza1, quoted::s1} + onePass()
+                     + QStringList{quoted::drop, quoted::s2, quoted::useBaza1} + onePass() + QStringList{quoted::drop});
         QCOMPARE(fixedStatements(sent), fixed);
         const QString insert = expectedInsert();
         QCOMPARE(sent.count(insert), 2);
@@ -413,7 +426,8 @@ private slots:
         // old code's row gives the new one.
         const QStringList insert0309{
             instance(quoted::q2, {"'0309900000'"}), instance(quoted::q2, {"'0306199000'"}),
-            instance(quoted::c, {"'0309'", "'90'", "'00'", "'00'", "'тарифа 2022'", "'5'", "'kg'", "'0309900000'", "'18'"})};
+            instance(quoted::c,
+                     {"'0309'", "'90'", "'00'", "'00'", "'тарифа 2022'", "'5'", "'kg'", "'0309900000'", "'18'"})};
         // A null rate of the old row travels as NULL.
         const QString insert8462 = instance(
             quoted::c, {"'8462'", "'29'", "'10'", "'00'", "'тарифа 2022'", "NULL", "'kom'", "'8462291000'", "'18'"});
@@ -425,8 +439,8 @@ private slots:
         QCOMPARE(sent.count(instance(quoted::c4, {"'8462211000'"})), 2);
 
         const QRegularExpression supersede = anyInstance(quoted::c4);
-        const auto supersedes = std::count_if(sent.cbegin(), sent.cend(),
-                                              [&](const QString& s) { return supersede.match(s).hasMatch(); });
+        const auto supersedes =
+            std::count_if(sent.cbegin(), sent.cend(), [&](const QString& s) { return supersede.match(s).hasMatch(); });
         QCOMPARE(supersedes, 2 * 1204);
     }
 
@@ -493,9 +507,10 @@ private slots:
         const QStringList untouched = testing::databaseDigest(databases);
         {
             testing::OtherMaintenanceRun other;
-            const QString message = QStringLiteral("Another maintenance program is running on this server (connection %1); "
-                                                   "try again when it has finished.")
-                                        .arg(other.connectionId());
+            const QString message =
+                QStringLiteral("Another maintenance program is running on this server (connection %1); "
+                               "try again when it has finished.")
+                    .arg(other.connectionId());
             testing::StatementRecorder recorder;
             fixture::Driver d(remap::program());
             const fixture::Outcome o = d.run();
@@ -504,12 +519,15 @@ private slots:
             QVERIFY(o.closeButtonVisible);
             QCOMPARE(recorder.statements(QStringLiteral("MyConnection1")), QStringList{quoted::takeLock});
 
-            const testing::ProgramRun run = testing::runProgram(QStringLiteral("tariff-remap"), {QStringLiteral("--unattended")});
+            const testing::ProgramRun run =
+                testing::runProgram(QStringLiteral("tariff-remap"), {QStringLiteral("--unattended")});
             QCOMPARE(run.exitCode, 1);
-            QVERIFY2(run.standardError.contains(QStringLiteral("tariff-remap: ") + message), qPrintable(run.standardError));
+            QVERIFY2(run.standardError.contains(QStringLiteral("tariff-remap: ") + message),
+                     qPrintable(run.standardError));
             QCOMPARE(testing::databaseDigest(databases), untouched);
         }
-        const testing::ProgramRun run = testing::runProgram(QStringLiteral("tariff-remap"), {QStringLiteral("--unattended")});
+        const testing::ProgramRun run =
+            testing::runProgram(QStringLiteral("tariff-remap"), {QStringLiteral("--unattended")});
         QVERIFY2(run.exitCode == 0, qPrintable(run.standardError));
         QCOMPARE(fixture::sorted(fixture::tarifi(QStringLiteral("baza"))), fixture::expectedRemap(rows));
         QCOMPARE(fixture::sorted(fixture::tarifi(QStringLiteral("baza1"))), fixture::expectedRemap(rows));
@@ -532,8 +550,9 @@ private slots:
             }
             void passFinished(const QString& database, tariff::PassOutcome outcome) override
             {
-                events << database + (outcome == tariff::PassOutcome::Updated ? QStringLiteral(" updated")
-                                                                               : QStringLiteral(" already updated"));
+                events << database
+                        + (outcome == tariff::PassOutcome::Updated ? QStringLiteral(" updated")
+                                                                   : QStringLiteral(" already updated"));
             }
             void finished() override { events << QStringLiteral("finished"); }
         };
@@ -545,8 +564,9 @@ private slots:
 
         Recording first;
         tariff::Run(remap::program(), first).mainPass();
-        QCOMPARE(first.events, (QStringList{"found 2", "start baza", QStringLiteral("maximum %1").arg(pairs),
-                                            "baza updated", "baza1 already updated", "finished"}));
+        QCOMPARE(first.events,
+                 (QStringList{"found 2", "start baza", QStringLiteral("maximum %1").arg(pairs), "baza updated",
+                              "baza1 already updated", "finished"}));
         QCOMPARE(first.steps.value(tariff::Walk::Codes), pairs);
         QCOMPARE(first.steps.value(tariff::Walk::Supersede), pairs);
         QCOMPARE(first.steps.value(tariff::Walk::Rates), 0);
@@ -635,7 +655,8 @@ private slots:
         fixture::createTarifi(QStringLiteral("baza"), fixture::NoMarker, rows);
         fixture::createTarifi(QStringLiteral("baza1"), fixture::NoMarker, rows);
 
-        const testing::ProgramRun run = testing::runProgram(QStringLiteral("tariff-remap"), {QStringLiteral("--unattended")});
+        const testing::ProgramRun run =
+            testing::runProgram(QStringLiteral("tariff-remap"), {QStringLiteral("--unattended")});
         QVERIFY2(run.exitCode == 0, qPrintable(run.standardError));
         QCOMPARE(fixture::sorted(fixture::tarifi(QStringLiteral("baza"))), fixture::expectedRemap(rows));
         QCOMPARE(fixture::sorted(fixture::tarifi(QStringLiteral("baza1"))), fixture::expectedRemap(rows));
@@ -645,7 +666,8 @@ private slots:
                               "tariff-remap: baza1: 3 codes inserted, 7 marked, 1 superseded"}));
 
         // Started again: nothing to do, and it says so.
-        const testing::ProgramRun again = testing::runProgram(QStringLiteral("tariff-remap"), {QStringLiteral("--unattended")});
+        const testing::ProgramRun again =
+            testing::runProgram(QStringLiteral("tariff-remap"), {QStringLiteral("--unattended")});
         QVERIFY2(again.exitCode == 0, qPrintable(again.standardError));
         QCOMPARE(accountLines(again.standardOutput),
                  (QStringList{"tariff-remap: baza: already updated", "tariff-remap: baza1: already updated",

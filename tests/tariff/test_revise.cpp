@@ -24,6 +24,7 @@ namespace {
 
 // The statements as the main application's tariff revision expects them,
 // kept here apart from the program so that a change there shows.
+// clang-format off
 namespace quoted {
 const QString qBaza1 = QStringLiteral("SELECT * FROM information_schema.schemata WHERE schema_name='baza1'");
 const QString s1 = QStringLiteral("SELECT * FROM information_schema.columns WHERE table_schema='baza' AND table_name='tarifi' AND column_name='y2022_1'");
@@ -53,6 +54,7 @@ const QString scratchRates1 = QStringLiteral("SELECT * FROM information_schema.c
 const QString takeLock = QStringLiteral("SELECT GET_LOCK('tarnel_maintenance', 0) AS taken, IS_USED_LOCK('tarnel_maintenance') AS holder");
 const QString releaseLock = QStringLiteral("SELECT RELEASE_LOCK('tarnel_maintenance')");
 } // namespace quoted
+// clang-format on
 
 // The text with each ":name" marker replaced by the next value.
 QString instance(QString text, const QStringList& values)
@@ -69,11 +71,10 @@ QString instance(QString text, const QStringList& values)
 // statements (those with a parameter), the two bulk INSERTs by their heads.
 QStringList fixedStatements(const QStringList& sent)
 {
-    static const QStringList rowHeads{quoted::q2.section(QLatin1Char(':'), 0, 0),
-                                      quoted::c3.section(QLatin1Char(':'), 0, 0),
-                                      quoted::c.section(QLatin1Char(':'), 0, 0),
-                                      quoted::c4.section(QLatin1Char(':'), 0, 0),
-                                      quoted::c5.section(QLatin1Char(':'), 0, 0)};
+    static const QStringList rowHeads{
+        quoted::q2.section(QLatin1Char(':'), 0, 0), quoted::c3.section(QLatin1Char(':'), 0, 0),
+        quoted::c.section(QLatin1Char(':'), 0, 0), quoted::c4.section(QLatin1Char(':'), 0, 0),
+        quoted::c5.section(QLatin1Char(':'), 0, 0)};
     QStringList out;
     for (const QString& s : sent) {
         if (std::any_of(rowHeads.cbegin(), rowHeads.cend(), [&](const QString& h) { return s.startsWith(h); }))
@@ -91,8 +92,9 @@ QStringList fixedStatements(const QStringList& sent)
 // A pass that updates the current database.
 QStringList onePass(const QString& requirement)
 {
-    return {requirement, quoted::drop, quoted::CreateTarifi, quoted::InsertHead, quoted::q1, quoted::c1,
-            quoted::CreateTarifi2, quoted::InsertHead2, quoted::q4, quoted::q1, quoted::drop, quoted::drop1};
+    return {requirement, quoted::drop, quoted::CreateTarifi,  quoted::InsertHead,
+            quoted::q1,  quoted::c1,   quoted::CreateTarifi2, quoted::InsertHead2,
+            quoted::q4,  quoted::q1,   quoted::drop,          quoted::drop1};
 }
 
 // The statements of a whole run: the lock taken first and released last.
@@ -177,7 +179,8 @@ private slots:
         const QList<Row> rows = everyOldCodeOnce();
         QCOMPARE(rows.size(), 86);
         fixture::createTarifi(kBaza, fixture::WithY2022, rows);
-        const QString ratesBefore = fixture::scalar(kBaza, QStringLiteral("SELECT GROUP_CONCAT(stapka ORDER BY id) FROM tarifi"));
+        const QString ratesBefore =
+            fixture::scalar(kBaza, QStringLiteral("SELECT GROUP_CONCAT(stapka ORDER BY id) FROM tarifi"));
 
         const fixture::Outcome o = fixture::runOnce(revise::program());
         QVERIFY2(o.completed, qPrintable(o.errors.join(QLatin1Char('\n'))));
@@ -186,24 +189,40 @@ private slots:
         QCOMPARE(o.barMaximum, 172);
 
         QCOMPARE(fixture::sorted(fixture::tarifi(kBaza)), fixture::expectedRevise(rows));
-        QCOMPARE(fixture::scalar(kBaza, QStringLiteral("SELECT COUNT(*) FROM tarifi WHERE id > 86")), QStringLiteral("170"));
-        QCOMPARE(fixture::scalar(kBaza, QStringLiteral("SELECT COUNT(*) FROM tarifi WHERE id > 86 AND y2022_1=1 AND y2022=1")),
+        QCOMPARE(fixture::scalar(kBaza, QStringLiteral("SELECT COUNT(*) FROM tarifi WHERE id > 86")),
                  QStringLiteral("170"));
-        QCOMPARE(fixture::scalar(kBaza, QStringLiteral("SELECT GROUP_CONCAT(tarifa ORDER BY tarifa) FROM tarifi WHERE id <= 86 AND y2022_1=1")),
-                 QStringLiteral("7326909890,8415200090"));
-        QCOMPARE(fixture::scalar(kBaza, QStringLiteral("SELECT COUNT(*) FROM tarifi WHERE id <= 86 AND y2022=3")), QStringLiteral("86"));
-        QCOMPARE(fixture::scalar(kBaza, QStringLiteral("SELECT GROUP_CONCAT(stapka ORDER BY id) FROM tarifi WHERE id <= 86")), ratesBefore);
+        QCOMPARE(fixture::scalar(kBaza,
+                                 QStringLiteral("SELECT COUNT(*) FROM tarifi WHERE id > 86 AND y2022_1=1 AND y2022=1")),
+                 QStringLiteral("170"));
+        QCOMPARE(
+            fixture::scalar(
+                kBaza,
+                QStringLiteral("SELECT GROUP_CONCAT(tarifa ORDER BY tarifa) FROM tarifi WHERE id <= 86 AND y2022_1=1")),
+            QStringLiteral("7326909890,8415200090"));
+        QCOMPARE(fixture::scalar(kBaza, QStringLiteral("SELECT COUNT(*) FROM tarifi WHERE id <= 86 AND y2022=3")),
+                 QStringLiteral("86"));
+        QCOMPARE(fixture::scalar(kBaza,
+                                 QStringLiteral("SELECT GROUP_CONCAT(stapka ORDER BY id) FROM tarifi WHERE id <= 86")),
+                 ratesBefore);
 
         // The pair's rate, and the old row's description, unit and VAT.
-        const QString old = fixture::scalar(kBaza, QStringLiteral("SELECT CONCAT_WS('|',opis,IFNULL(em,'NULL'),IFNULL(ddv,'NULL')) FROM tarifi WHERE tarifa='2002909100'"));
-        const QString inserted = QStringLiteral("SELECT CONCAT_WS('|',opis,IFNULL(em,'NULL'),IFNULL(ddv,'NULL')) FROM tarifi WHERE tarifa='%1'");
+        const QString old = fixture::scalar(
+            kBaza,
+            QStringLiteral(
+                "SELECT CONCAT_WS('|',opis,IFNULL(em,'NULL'),IFNULL(ddv,'NULL')) FROM tarifi WHERE tarifa='2002909100'"));
+        const QString inserted = QStringLiteral(
+            "SELECT CONCAT_WS('|',opis,IFNULL(em,'NULL'),IFNULL(ddv,'NULL')) FROM tarifi WHERE tarifa='%1'");
         QCOMPARE(fixture::scalar(kBaza, inserted.arg(QStringLiteral("2002909110"))), old);
         QCOMPARE(fixture::scalar(kBaza, inserted.arg(QStringLiteral("2002909190"))), old);
-        QCOMPARE(fixture::scalar(kBaza, QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS('|',tarifa,tar1,tar2,tar3,tar4,stapka) ORDER BY tarifa) "
-                                                       "FROM tarifi WHERE tarifa LIKE '20029091%' AND id > 86")),
-                 QStringLiteral("2002909110|2002|90|91|10|25,2002909190|2002|90|91|90|50"));
+        QCOMPARE(
+            fixture::scalar(
+                kBaza,
+                QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS('|',tarifa,tar1,tar2,tar3,tar4,stapka) ORDER BY tarifa) "
+                               "FROM tarifi WHERE tarifa LIKE '20029091%' AND id > 86")),
+            QStringLiteral("2002909110|2002|90|91|10|25,2002909190|2002|90|91|90|50"));
         // Rates travel with the digits of the built-in row.
-        QCOMPARE(fixture::scalar(kBaza, QStringLiteral("SELECT stapka FROM tarifi WHERE tarifa='9612101010'")), QStringLiteral("2.7"));
+        QCOMPARE(fixture::scalar(kBaza, QStringLiteral("SELECT stapka FROM tarifi WHERE tarifa='9612101010'")),
+                 QStringLiteral("2.7"));
         QCOMPARE(fixture::tables(kBaza), QStringList{kTarifi});
     }
 
@@ -215,7 +234,8 @@ private slots:
         QList<Row> rows;
         for (qsizetype i = 1; i < changes.size(); ++i) // the first one absent
             rows << row(changes[i].first, QStringLiteral("стока"), QStringLiteral("99"), QStringLiteral("kg"), 18);
-        rows << row(QStringLiteral("9401999000"), QStringLiteral("мебел"), QStringLiteral("99"), QStringLiteral("kom"), 18);
+        rows << row(QStringLiteral("9401999000"), QStringLiteral("мебел"), QStringLiteral("99"), QStringLiteral("kom"),
+                    18);
         fixture::createTarifi(kBaza, fixture::WithY2022, rows);
 
         testing::StatementRecorder recorder;
@@ -225,13 +245,17 @@ private slots:
 
         QCOMPARE(fixture::sorted(fixture::tarifi(kBaza)), fixture::expectedRevise(rows));
         QCOMPARE(fixture::scalar(kBaza, QStringLiteral("SELECT COUNT(*) FROM tarifi")), QString::number(rows.size()));
-        QCOMPARE(fixture::scalar(kBaza, QStringLiteral("SELECT COUNT(*) FROM tarifi WHERE tarifa='%1'").arg(changes[0].first)),
+        QCOMPARE(fixture::scalar(kBaza,
+                                 QStringLiteral("SELECT COUNT(*) FROM tarifi WHERE tarifa='%1'").arg(changes[0].first)),
                  QStringLiteral("0"));
-        QCOMPARE(fixture::scalar(kBaza, QStringLiteral("SELECT GROUP_CONCAT(stapka) FROM tarifi WHERE tarifa='9401999000'")),
-                 QStringLiteral("2.7,2.7"));
+        QCOMPARE(
+            fixture::scalar(kBaza, QStringLiteral("SELECT GROUP_CONCAT(stapka) FROM tarifi WHERE tarifa='9401999000'")),
+            QStringLiteral("2.7,2.7"));
         for (qsizetype i = 1; i < changes.size(); ++i)
-            QCOMPARE(fixture::scalar(kBaza, QStringLiteral("SELECT stapka FROM tarifi WHERE tarifa='%1' LIMIT 1").arg(changes[i].first)),
-                     changes[i].second);
+            QCOMPARE(
+                fixture::scalar(
+                    kBaza, QStringLiteral("SELECT stapka FROM tarifi WHERE tarifa='%1' LIMIT 1").arg(changes[i].first)),
+                changes[i].second);
         const QStringList sent = recorder.statements(QStringLiteral("MyConnection1"));
         QVERIFY(sent.contains(instance(quoted::c5, {"'2.7'", "'9401999000'"})));
         QVERIFY(sent.contains(instance(quoted::c5, {"'1.7'", "'2815113000'"})));
@@ -241,18 +265,27 @@ private slots:
     // is already there is only marked, its rate stays.
     void codesAlreadyThere()
     {
-        const QList<Row> rows{row("2002909100", "домати", "10", "kg", 5, 1), row("2005208000", "грав", "10", "kg", 5, 2),
-                              row("2005700000", "маслинки", "10", "kg", 5, 0), row("2002909110", "домати А", "7", "kg", 5, 1)};
+        const QList<Row> rows{
+            row("2002909100", "домати", "10", "kg", 5, 1), row("2005208000", "грав", "10", "kg", 5, 2),
+            row("2005700000", "маслинки", "10", "kg", 5, 0), row("2002909110", "домати А", "7", "kg", 5, 1)};
         fixture::createTarifi(kBaza, fixture::WithY2022, rows);
 
         const fixture::Outcome o = fixture::runOnce(revise::program());
         QVERIFY2(o.completed, qPrintable(o.errors.join(QLatin1Char('\n'))));
         QCOMPARE(fixture::sorted(fixture::tarifi(kBaza)), fixture::expectedRevise(rows));
-        QCOMPARE(fixture::scalar(kBaza, QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS('|',tarifa,y2022,y2022_1) ORDER BY id) FROM tarifi WHERE id <= 4")),
-                 QStringLiteral("2002909100|1|0,2005208000|2|0,2005700000|3|0,2002909110|1|1"));
-        QCOMPARE(fixture::scalar(kBaza, QStringLiteral("SELECT CONCAT_WS('|',opis,stapka) FROM tarifi WHERE tarifa='2002909110'")),
+        QCOMPARE(
+            fixture::scalar(
+                kBaza,
+                QStringLiteral(
+                    "SELECT GROUP_CONCAT(CONCAT_WS('|',tarifa,y2022,y2022_1) ORDER BY id) FROM tarifi WHERE id <= 4")),
+            QStringLiteral("2002909100|1|0,2005208000|2|0,2005700000|3|0,2002909110|1|1"));
+        QCOMPARE(fixture::scalar(
+                     kBaza, QStringLiteral("SELECT CONCAT_WS('|',opis,stapka) FROM tarifi WHERE tarifa='2002909110'")),
                  QStringLiteral("домати А|7"));
-        QCOMPARE(fixture::scalar(kBaza, QStringLiteral("SELECT CONCAT_WS('|',opis,stapka,y2022,y2022_1) FROM tarifi WHERE tarifa='2002909190'")),
+        QCOMPARE(fixture::scalar(
+                     kBaza,
+                     QStringLiteral(
+                         "SELECT CONCAT_WS('|',opis,stapka,y2022,y2022_1) FROM tarifi WHERE tarifa='2002909190'")),
                  QStringLiteral("домати|50|1|1"));
     }
 
@@ -260,7 +293,8 @@ private slots:
     void secondPass()
     {
         const QList<Row> rows{row("2002909100", "домати", "10", "kg", 5), row("7326909890", "шрафови", "4", "kg", 18),
-                              row("9401999000", "мебел", "99", "kom", 18), row("9401999000", "мебел Б", "98", "kom", 18)};
+                              row("9401999000", "мебел", "99", "kom", 18),
+                              row("9401999000", "мебел Б", "98", "kom", 18)};
         fixture::createTarifi(kBaza, fixture::WithY2022 | fixture::WithY2022_1, rows);
         fixture::createTarifi(kBaza1, fixture::WithY2022, rows);
         const QStringList bazaBefore = fixture::tarifi(kBaza);
@@ -270,14 +304,16 @@ private slots:
         QVERIFY2(o.completed, qPrintable(o.errors.join(QLatin1Char('\n'))));
         QCOMPARE(o.label, QStringLiteral("2"));
         QCOMPARE(o.barValue, 172);
-        const QStringList expected = wholeRun(QStringList{quoted::qBaza1, quoted::s1, quoted::scratch1, quoted::scratchRates1,
-                                                          quoted::drop, quoted::drop1, quoted::s2, quoted::useBaza1}
-                                              + onePass(quoted::r2));
+        const QStringList expected =
+            wholeRun(QStringList{quoted::qBaza1, quoted::s1, quoted::scratch1, quoted::scratchRates1, quoted::drop,
+                                 quoted::drop1, quoted::s2, quoted::useBaza1}
+                     + onePass(quoted::r2));
         QCOMPARE(fixedStatements(recorder.statements(QStringLiteral("MyConnection1"))), expected);
 
         QCOMPARE(fixture::tarifi(kBaza), bazaBefore);
         QCOMPARE(fixture::sorted(fixture::tarifi(kBaza1)), fixture::expectedRevise(rows));
-        QCOMPARE(fixture::scalar(kBaza1, QStringLiteral("SELECT GROUP_CONCAT(stapka) FROM tarifi WHERE tarifa='9401999000'")),
+        QCOMPARE(fixture::scalar(kBaza1,
+                                 QStringLiteral("SELECT GROUP_CONCAT(stapka) FROM tarifi WHERE tarifa='9401999000'")),
                  QStringLiteral("2.7,2.7"));
         QCOMPARE(fixture::tables(kBaza1), QStringList{kTarifi});
     }
@@ -290,10 +326,9 @@ private slots:
         QTest::addColumn<QString>("refused");
         QTest::addColumn<QStringList>("statements");
         QTest::newRow("baza not remapped") << false << "baza" << wholeRun({quoted::qBaza1, quoted::s1, quoted::r1});
-        QTest::newRow("baza1 not remapped")
-            << true << "baza1"
-            << wholeRun(QStringList{quoted::qBaza1, quoted::s1} + onePass(quoted::r1)
-                        + QStringList{quoted::s2, quoted::useBaza1, quoted::r2});
+        QTest::newRow("baza1 not remapped") << true << "baza1"
+                                            << wholeRun(QStringList{quoted::qBaza1, quoted::s1} + onePass(quoted::r1)
+                                                        + QStringList{quoted::s2, quoted::useBaza1, quoted::r2});
     }
     void refusesWithoutY2022()
     {
@@ -314,7 +349,8 @@ private slots:
         QVERIFY(o.ended);
         QVERIFY(!o.completed);
         QCOMPARE(o.errors.size(), 1);
-        QVERIFY2(o.errors[0].contains(QStringLiteral("tariff-remap")) && o.errors[0].contains(QStringLiteral("Базата %1 ").arg(refused)),
+        QVERIFY2(o.errors[0].contains(QStringLiteral("tariff-remap"))
+                     && o.errors[0].contains(QStringLiteral("Базата %1 ").arg(refused)),
                  qPrintable(o.errors[0]));
         QCOMPARE(fixedStatements(recorder.statements(QStringLiteral("MyConnection1"))), statements);
 
@@ -355,7 +391,8 @@ private slots:
         // Each of these once per pass.
         const QStringList perPass{
             instance(quoted::c, {"'2002'", "'90'", "'91'", "'10'", "'домати'", "'25'", "'kg'", "'2002909110'", "'5'"}),
-            instance(quoted::c, {"'7326'", "'90'", "'98'", "'99'", "'шрафови'", "'10'", "'kg'", "'7326909899'", "'18'"}),
+            instance(quoted::c,
+                     {"'7326'", "'90'", "'98'", "'99'", "'шрафови'", "'10'", "'kg'", "'7326909899'", "'18'"}),
             instance(quoted::c3, {"'7326909890'"}),
             instance(quoted::c5, {"'2.7'", "'9401999000'"}),
         };
@@ -366,8 +403,8 @@ private slots:
             QCOMPARE(sent.count(instance(quoted::c4, {code})), 4);
         // The insert follows the lookup of the new code, then of the old code.
         const qsizetype at = sent.indexOf(perPass[0]);
-        QCOMPARE(sent.mid(at - 2, 2), (QStringList{instance(quoted::q2, {"'2002909110'"}),
-                                                   instance(quoted::q2, {"'2002909100'"})}));
+        QCOMPARE(sent.mid(at - 2, 2),
+                 (QStringList{instance(quoted::q2, {"'2002909110'"}), instance(quoted::q2, {"'2002909100'"})}));
     }
 
     // The connection is cut before a statement of the run; the next start
@@ -485,19 +522,24 @@ private slots:
         const QList<Row> rows{row("2002909100", "домати", "10", "kg", 5), row("9401999000", "мебел", "99", "kom", 18)};
         fixture::createTarifi(kBaza, fixture::NoMarker, rows);
         if (remapFirst) {
-            const testing::ProgramRun remap = testing::runProgram(QStringLiteral("tariff-remap"), {QStringLiteral("--unattended")});
+            const testing::ProgramRun remap =
+                testing::runProgram(QStringLiteral("tariff-remap"), {QStringLiteral("--unattended")});
             QVERIFY2(remap.exitCode == 0, qPrintable(remap.standardError));
         }
         const QStringList before = fixture::tarifi(kBaza);
 
-        const testing::ProgramRun run = testing::runProgram(QStringLiteral("tariff-revise"), {QStringLiteral("--unattended")});
+        const testing::ProgramRun run =
+            testing::runProgram(QStringLiteral("tariff-revise"), {QStringLiteral("--unattended")});
         QVERIFY2(run.exitCode == exitCode, qPrintable(run.standardError));
         QVERIFY2(run.standardError.contains(standardError), qPrintable(run.standardError));
         if (exitCode == 0) {
             QCOMPARE(run.standardOutput.split(QLatin1Char('\n')).filter(QStringLiteral("tariff-revise: ")),
                      QStringList{"tariff-revise: baza: 2 codes inserted, 0 marked, 1 superseded, 1 rates changed"});
-            QCOMPARE(fixture::scalar(kBaza, QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS('|',tarifa,stapka,y2022_1) ORDER BY tarifa) FROM tarifi "
-                                                           "WHERE tarifa IN ('2002909100','2002909110','2002909190','9401999000')")),
+            QCOMPARE(fixture::scalar(
+                         kBaza,
+                         QStringLiteral(
+                             "SELECT GROUP_CONCAT(CONCAT_WS('|',tarifa,stapka,y2022_1) ORDER BY tarifa) FROM tarifi "
+                             "WHERE tarifa IN ('2002909100','2002909110','2002909190','9401999000')")),
                      QStringLiteral("2002909100|10|0,2002909110|25|1,2002909190|50|1,9401999000|2.7|0"));
         } else {
             QCOMPARE(fixture::tarifi(kBaza), before);

@@ -59,10 +59,12 @@ Table readTarifi(const QString& database)
                      QStringLiteral("em"),   QStringLiteral("ddv")};
     const bool y = have.contains(QStringLiteral("y2022"));
     const bool y1 = have.contains(QStringLiteral("y2022_1"));
-    cols << (y ? QStringLiteral("y2022") : QStringLiteral("-1")) << (y1 ? QStringLiteral("y2022_1") : QStringLiteral("-1"));
+    cols << (y ? QStringLiteral("y2022") : QStringLiteral("-1"))
+         << (y1 ? QStringLiteral("y2022_1") : QStringLiteral("-1"));
     auto c = testing::connect(database);
     Table out;
-    for (const auto& v : c->query(QStringLiteral("SELECT %1 FROM tarifi ORDER BY id").arg(cols.join(QLatin1Char(',')))).rows) {
+    for (const auto& v :
+         c->query(QStringLiteral("SELECT %1 FROM tarifi ORDER BY id").arg(cols.join(QLatin1Char(',')))).rows) {
         Row r;
         r.id = v[0].asWhole();
         r.tarifa = text(v[1]);
@@ -214,9 +216,10 @@ qint64 lastId(const Table& t)
 QString columnType(const QString& database, const QString& column)
 {
     auto c = testing::connect(QString());
-    return testing::scalar(*c, QStringLiteral("SELECT CONCAT(column_type,' ',is_nullable) FROM information_schema.columns "
-                                              "WHERE table_schema='%1' AND table_name='tarifi' AND column_name='%2'")
-                                   .arg(database, column));
+    return testing::scalar(*c,
+                           QStringLiteral("SELECT CONCAT(column_type,' ',is_nullable) FROM information_schema.columns "
+                                          "WHERE table_schema='%1' AND table_name='tarifi' AND column_name='%2'")
+                               .arg(database, column));
 }
 
 } // namespace
@@ -254,15 +257,16 @@ private slots:
         }
         // The sample holds codes twice, and most of the old codes.
         auto c = testing::connect(kBaza);
-        QVERIFY(testing::scalar(*c, QStringLiteral("SELECT COUNT(*) - COUNT(DISTINCT tarifa) FROM tarifi")).toInt() > 0);
+        QVERIFY(testing::scalar(*c, QStringLiteral("SELECT COUNT(*) - COUNT(DISTINCT tarifa) FROM tarifi")).toInt()
+                > 0);
     }
 
     void remap()
     {
         for (const QString& database : databases_)
             remapModel(model_[database]);
-        const testing::ProgramRun run =
-            testing::runProgram(QStringLiteral("tariff-remap"), {QStringLiteral("--unattended")}, {}, kProgramTimeoutMs);
+        const testing::ProgramRun run = testing::runProgram(QStringLiteral("tariff-remap"),
+                                                            {QStringLiteral("--unattended")}, {}, kProgramTimeoutMs);
         QVERIFY2(run.exitCode == 0, qPrintable(run.standardError));
         QVERIFY2(!run.standardError.contains(QStringLiteral("tariff-remap:")), qPrintable(run.standardError));
         compareWithModel();
@@ -279,8 +283,8 @@ private slots:
             QSKIP("tariff-remap did not leave what the model expects");
         for (const QString& database : databases_)
             reviseModel(model_[database]);
-        const testing::ProgramRun run =
-            testing::runProgram(QStringLiteral("tariff-revise"), {QStringLiteral("--unattended")}, {}, kProgramTimeoutMs);
+        const testing::ProgramRun run = testing::runProgram(QStringLiteral("tariff-revise"),
+                                                            {QStringLiteral("--unattended")}, {}, kProgramTimeoutMs);
         QVERIFY2(run.exitCode == 0, qPrintable(run.standardError));
         QVERIFY2(!run.standardError.contains(QStringLiteral("tariff-revise:")), qPrintable(run.standardError));
         compareWithModel();

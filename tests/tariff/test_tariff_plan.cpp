@@ -27,12 +27,14 @@ const QString kBaza1 = QStringLiteral("baza1");
 QStringList databaseState()
 {
     auto c = testing::connect(QStringLiteral("information_schema"));
-    QStringList out = testing::rows(*c, QStringLiteral(
-        "SELECT table_schema, table_name, column_name, column_type FROM information_schema.columns"
-        " WHERE table_schema IN ('baza', 'baza1') ORDER BY table_schema, table_name, ordinal_position"));
-    const QStringList tables = testing::rows(*c, QStringLiteral(
-        "SELECT CONCAT('`', table_schema, '`.`', table_name, '`') FROM information_schema.tables"
-        " WHERE table_schema IN ('baza', 'baza1') AND table_type='BASE TABLE' ORDER BY 1"));
+    QStringList out = testing::rows(
+        *c,
+        QStringLiteral("SELECT table_schema, table_name, column_name, column_type FROM information_schema.columns"
+                       " WHERE table_schema IN ('baza', 'baza1') ORDER BY table_schema, table_name, ordinal_position"));
+    const QStringList tables = testing::rows(
+        *c,
+        QStringLiteral("SELECT CONCAT('`', table_schema, '`.`', table_name, '`') FROM information_schema.tables"
+                       " WHERE table_schema IN ('baza', 'baza1') AND table_type='BASE TABLE' ORDER BY 1"));
     for (const QString& t : tables)
         out << testing::rows(*c, QStringLiteral("CHECKSUM TABLE %1 EXTENDED").arg(t));
     return out;
@@ -40,7 +42,8 @@ QStringList databaseState()
 
 bool isRead(const QString& statement)
 {
-    static const QRegularExpression read(QStringLiteral("^(select|use|set) "), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression read(QStringLiteral("^(select|use|set) "),
+                                         QRegularExpression::CaseInsensitiveOption);
     return read.match(statement).hasMatch();
 }
 
@@ -108,15 +111,24 @@ private slots:
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("setup");
         QTest::addColumn<bool>("pending");
-        QTest::newRow("remap, small baza") << "tariff-remap" << "small" << true;
-        QTest::newRow("remap, a pass cut in baza") << "tariff-remap" << "cut" << true;
-        QTest::newRow("revise, a pass cut in baza1") << "tariff-revise" << "cut" << true;
-        QTest::newRow("remap, baza done, baza1 not") << "tariff-remap" << "half" << true;
-        QTest::newRow("remap, baza cut in its pass") << "tariff-remap" << "leftover" << true;
-        QTest::newRow("revise, small baza and baza1") << "tariff-revise" << "small" << true;
-        QTest::newRow("remap, sample") << "tariff-remap" << "sample" << true;
-        QTest::newRow("revise, sample after remap") << "tariff-revise" << "sample" << true;
-        QTest::newRow("revise, sample already revised") << "tariff-revise" << "sample" << false;
+        QTest::newRow("remap, small baza") << "tariff-remap"
+                                           << "small" << true;
+        QTest::newRow("remap, a pass cut in baza") << "tariff-remap"
+                                                   << "cut" << true;
+        QTest::newRow("revise, a pass cut in baza1") << "tariff-revise"
+                                                     << "cut" << true;
+        QTest::newRow("remap, baza done, baza1 not") << "tariff-remap"
+                                                     << "half" << true;
+        QTest::newRow("remap, baza cut in its pass") << "tariff-remap"
+                                                     << "leftover" << true;
+        QTest::newRow("revise, small baza and baza1") << "tariff-revise"
+                                                      << "small" << true;
+        QTest::newRow("remap, sample") << "tariff-remap"
+                                       << "sample" << true;
+        QTest::newRow("revise, sample after remap") << "tariff-revise"
+                                                    << "sample" << true;
+        QTest::newRow("revise, sample already revised") << "tariff-revise"
+                                                        << "sample" << false;
     }
     void planCountsWhatTheRunThenDoes()
     {
@@ -135,7 +147,8 @@ private slots:
                 rows[i].y2022 = 1;
             fixture::createTarifi(kBaza, fixture::WithY2022, rows);
             fixture::dropDatabase(kBaza1);
-            testing::runSql(QStringLiteral("CREATE TABLE baza.tarifa2022 (ct21 varchar(10), ct22 varchar(10)) ENGINE=MyISAM"));
+            testing::runSql(
+                QStringLiteral("CREATE TABLE baza.tarifa2022 (ct21 varchar(10), ct22 varchar(10)) ENGINE=MyISAM"));
         } else if (setup == QLatin1String("cut")) {
             // baza revised; baza1 cut in its rate pass, only the rate-change table left.
             fixture::createTarifi(kBaza, fixture::WithY2022 | fixture::WithY2022_1, smallReviseRows());
@@ -196,12 +209,13 @@ private slots:
             // The statements the run sent: one per code inserted, marked or given its rate.
             const QStringList sent = changes.value(done.name);
             const auto count = [&sent](const QString& prefix) {
-                return static_cast<int>(std::count_if(sent.begin(), sent.end(),
-                                                      [&](const QString& s) { return s.startsWith(prefix); }));
+                return static_cast<int>(
+                    std::count_if(sent.begin(), sent.end(), [&](const QString& s) { return s.startsWith(prefix); }));
             };
             QCOMPARE(count(QStringLiteral("insert into tarifi ")), planned.counts[tariff::PlanAccount::Inserted]);
             QCOMPARE(count(p.mark.section(QLatin1Char('='), 0, 1)), planned.counts[tariff::PlanAccount::Marked]);
-            QCOMPARE(count(QStringLiteral("update tarifi set stapka=")), planned.counts[tariff::PlanAccount::RatesChanged]);
+            QCOMPARE(count(QStringLiteral("update tarifi set stapka=")),
+                     planned.counts[tariff::PlanAccount::RatesChanged]);
             if (!planned.examples[tariff::PlanAccount::Inserted].isEmpty())
                 QVERIFY(sent.join(QLatin1Char('\n')).contains(planned.examples[tariff::PlanAccount::Inserted].first()));
         }
@@ -244,8 +258,9 @@ private slots:
             QStringList counts;
             for (int k = 0; k < (remap ? 3 : 4); ++k)
                 counts << QStringLiteral("%1 %2").arg(d[QStringLiteral("counts")][kinds[k]].toInt()).arg(words[k]);
-            fromJson << QStringLiteral("%1: %2: %3").arg(d[QStringLiteral("database")].toString(),
-                                                         d[QStringLiteral("state")].toString(), counts.join(QStringLiteral(", ")));
+            fromJson << QStringLiteral("%1: %2: %3")
+                            .arg(d[QStringLiteral("database")].toString(), d[QStringLiteral("state")].toString(),
+                                 counts.join(QStringLiteral(", ")));
             for (int k = 0; k < (remap ? 3 : 4); ++k) {
                 QStringList codes;
                 for (const QJsonValue c : d[QStringLiteral("examples")][kinds[k]].toArray())
@@ -262,8 +277,9 @@ private slots:
         QCOMPARE(testing::runProgram(program, {QStringLiteral("--unattended")}).exitCode, 0);
         const testing::ProgramRun done = testing::runProgram(program, plan);
         QCOMPARE(done.exitCode, 0);
-        QCOMPARE(done.standardOutput, QStringLiteral("baza: already updated\nbaza1: already updated\n"
-                                                     "nothing to do: every database was already updated\n"));
+        QCOMPARE(done.standardOutput,
+                 QStringLiteral("baza: already updated\nbaza1: already updated\n"
+                                "nothing to do: every database was already updated\n"));
         QProcessEnvironment down;
         down.insert(QStringLiteral("TARNEL_DB_PORT"), QStringLiteral("1"));
         const testing::ProgramRun unreachable = testing::runProgram(program, plan, down);
@@ -276,12 +292,14 @@ private slots:
         fixture::createTarifi(kBaza, fixture::NoMarker, smallRemapRows());
         fixture::dropDatabase(kBaza1);
         const QStringList before = databaseState();
-        const testing::ProgramRun refused = testing::runProgram(QStringLiteral("tariff-revise"), {QStringLiteral("--plan"), QStringLiteral("--json")});
+        const testing::ProgramRun refused =
+            testing::runProgram(QStringLiteral("tariff-revise"), {QStringLiteral("--plan"), QStringLiteral("--json")});
         QCOMPARE(refused.exitCode, 1);
         const QJsonObject doc = QJsonDocument::fromJson(refused.standardOutput.toUtf8()).object();
         QCOMPARE(doc[QStringLiteral("refused")].toBool(), true);
         QCOMPARE(doc[QStringLiteral("databases")][0][QStringLiteral("state")].toString(), QStringLiteral("refused"));
-        QCOMPARE(doc[QStringLiteral("databases")][0][QStringLiteral("advice")].toString(), QStringLiteral("run tariff-remap first"));
+        QCOMPARE(doc[QStringLiteral("databases")][0][QStringLiteral("advice")].toString(),
+                 QStringLiteral("run tariff-remap first"));
         QVERIFY(refused.standardError.startsWith(QStringLiteral("tariff-revise: Базата baza")));
         QCOMPARE(databaseState(), before);
     }
