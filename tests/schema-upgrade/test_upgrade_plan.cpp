@@ -48,32 +48,6 @@ void resetDatabases(bool withBaza1, const QString& extra)
     testing::runSql(sql);
 }
 
-// The schema and a checksum of every table of baza, baza1 and test.
-QStringList databaseState()
-{
-    auto c = testing::connect();
-    QStringList out = testing::rows(
-        *c,
-        QStringLiteral(
-            "SELECT table_schema, table_name, column_name, column_type, is_nullable, IFNULL(column_default, 'NULL')"
-            " FROM information_schema.columns WHERE table_schema IN ('baza', 'baza1', 'test')"
-            " ORDER BY table_schema, table_name, ordinal_position"));
-    const QStringList tables = testing::rows(
-        *c,
-        QStringLiteral("SELECT CONCAT('`', table_schema, '`.`', table_name, '`') FROM information_schema.tables"
-                       " WHERE table_schema IN ('baza', 'baza1', 'test') AND table_type='BASE TABLE' ORDER BY 1"));
-    for (const QString& t : tables)
-        out << testing::rows(*c, QStringLiteral("CHECKSUM TABLE %1 EXTENDED").arg(t));
-    return out;
-}
-
-bool isRead(const QString& statement)
-{
-    static const QRegularExpression read(QStringLiteral("^(select|use|set) "),
-                                         QRegularExpression::CaseInsensitiveOption);
-    return read.match(statement).hasMatch();
-}
-
 QString outcomeWord(upgrade::StepOutcome outcome)
 {
     switch (outcome) {
@@ -202,12 +176,14 @@ private slots:
         if (setup == QLatin1String("unstamped"))
             testing::runSql(QStringLiteral("UPDATE test.ver SET ver='21.11.05'"));
 
-        const QStringList before = databaseState();
+        const QStringList before =
+            testing::databaseDigest({QStringLiteral("baza"), QStringLiteral("baza1"), QStringLiteral("test")});
         QStringList planSent;
         const upgrade::UpgradePlan p = plan(&planSent);
-        QCOMPARE(databaseState(), before);
+        QCOMPARE(testing::databaseDigest({QStringLiteral("baza"), QStringLiteral("baza1"), QStringLiteral("test")}),
+                 before);
         for (const QString& s : planSent)
-            QVERIFY2(isRead(s), qPrintable(s));
+            QVERIFY2(testing::isRead(s), qPrintable(s));
         QCOMPARE(p.pending(), pending);
         if (!actions.isEmpty()) {
             QStringList shown;
@@ -228,7 +204,7 @@ private slots:
             upgrade::UpgradeRun(components.resources(), QString::fromLatin1(upgrade::kTargetVersion), outcomes).run();
         }
         QStringList runChanges = recorder.statements();
-        runChanges.removeIf(isRead);
+        runChanges.removeIf(testing::isRead);
         QCOMPARE(plannedOutcomes(p), outcomes.list);
         QCOMPARE(plannedChanges(p), runChanges);
 

@@ -156,6 +156,13 @@ void ConnectionCut::cut()
     qFatal("the killed session %s did not end", qPrintable(id));
 }
 
+bool isRead(const QString& statement)
+{
+    static const QRegularExpression read(QStringLiteral("^(select|use|set) "),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return read.match(statement).hasMatch();
+}
+
 QStringList databaseDigest(const QStringList& schemas)
 {
     auto c = testing::connect(QString());

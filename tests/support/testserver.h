@@ -73,6 +73,9 @@ private:
 // every row. Two databases with equal digests hold the same.
 QStringList databaseDigest(const QStringList& schemas);
 
+// True for a statement that only reads: SELECT, USE or SET.
+bool isRead(const QString& statement);
+
 // Takes the maintenance lock the programs take, from a session of its own,
 // as another maintenance program would; lets go of it when it dies.
 class OtherMaintenanceRun {

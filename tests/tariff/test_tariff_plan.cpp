@@ -23,30 +23,6 @@ namespace {
 const QString kBaza = QStringLiteral("baza");
 const QString kBaza1 = QStringLiteral("baza1");
 
-// A checksum of tarifi and every other table of baza and baza1, with their columns.
-QStringList databaseState()
-{
-    auto c = testing::connect(QStringLiteral("information_schema"));
-    QStringList out = testing::rows(
-        *c,
-        QStringLiteral("SELECT table_schema, table_name, column_name, column_type FROM information_schema.columns"
-                       " WHERE table_schema IN ('baza', 'baza1') ORDER BY table_schema, table_name, ordinal_position"));
-    const QStringList tables = testing::rows(
-        *c,
-        QStringLiteral("SELECT CONCAT('`', table_schema, '`.`', table_name, '`') FROM information_schema.tables"
-                       " WHERE table_schema IN ('baza', 'baza1') AND table_type='BASE TABLE' ORDER BY 1"));
-    for (const QString& t : tables)
-        out << testing::rows(*c, QStringLiteral("CHECKSUM TABLE %1 EXTENDED").arg(t));
-    return out;
-}
-
-bool isRead(const QString& statement)
-{
-    static const QRegularExpression read(QStringLiteral("^(select|use|set) "),
-                                         QRegularExpression::CaseInsensitiveOption);
-    return read.match(statement).hasMatch();
-}
-
 fixture::Row row(const QString& code, int y2022 = 0)
 {
     return {code, QStringLiteral("стока %1").arg(code), QStringLiteral("5"), QStringLiteral("kg"), 18, y2022};
@@ -170,15 +146,15 @@ private slots:
         }
         // The revise cases on the sample take it as the cases before left it.
 
-        const QStringList before = databaseState();
+        const QStringList before = testing::databaseDigest({QStringLiteral("baza"), QStringLiteral("baza1")});
         tariff::PlanAccount plan(p);
         {
             testing::StatementRecorder recorder;
             tariff::Run::plan(p, plan)->mainPass();
             for (const QString& s : recorder.statements())
-                QVERIFY2(isRead(s), qPrintable(s));
+                QVERIFY2(testing::isRead(s), qPrintable(s));
         }
-        QCOMPARE(databaseState(), before);
+        QCOMPARE(testing::databaseDigest({QStringLiteral("baza"), QStringLiteral("baza1")}), before);
         QCOMPARE(plan.pending(), pending);
         if (setup == QLatin1String("cut") || setup == QLatin1String("leftover"))
             QCOMPARE(plan.databases().constLast().state, QStringLiteral("would finish an interrupted pass"));
@@ -192,7 +168,7 @@ private slots:
             for (const QString& s : recorder.statements()) {
                 if (s == QLatin1String("USE `baza1`"))
                     database = kBaza1;
-                else if (!isRead(s))
+                else if (!testing::isRead(s))
                     changes[database] << s;
             }
         }
@@ -291,7 +267,7 @@ private slots:
     {
         fixture::createTarifi(kBaza, fixture::NoMarker, smallRemapRows());
         fixture::dropDatabase(kBaza1);
-        const QStringList before = databaseState();
+        const QStringList before = testing::databaseDigest({QStringLiteral("baza"), QStringLiteral("baza1")});
         const testing::ProgramRun refused =
             testing::runProgram(QStringLiteral("tariff-revise"), {QStringLiteral("--plan"), QStringLiteral("--json")});
         QCOMPARE(refused.exitCode, 1);
@@ -301,7 +277,7 @@ private slots:
         QCOMPARE(doc[QStringLiteral("databases")][0][QStringLiteral("advice")].toString(),
                  QStringLiteral("run tariff-remap first"));
         QVERIFY(refused.standardError.startsWith(QStringLiteral("tariff-revise: Базата baza")));
-        QCOMPARE(databaseState(), before);
+        QCOMPARE(testing::databaseDigest({QStringLiteral("baza"), QStringLiteral("baza1")}), before);
     }
 };
 
