@@ -163,8 +163,9 @@ void Run::updateDatabase(db::Query* requiredColumnProbe, const QString& database
 }
 
 // The pass again, from its leading drop, over a database whose pass was
-// cut: the walk inserts only the codes still missing, and the markings and
-// rates only set values, so the result is that of an uninterrupted pass.
+// cut: the code walk goes on after the rows the cut pass completed, and the
+// markings and rates only set values, so the result is that of an
+// uninterrupted pass.
 void Run::resumeDatabase(const QString& database)
 {
     observer_.passStarted(database);
@@ -178,12 +179,15 @@ void Run::runPass(Marker marker)
     // rate pass creates anew.
     if (marker == Marker::AlreadyThere && program_.rateChanges)
         tarifi().dropRates();
-    observer_.maximumKnown(pairs.size());
     // From here on every start finds the marker column; until the scratch
     // tables are dropped at the end, it also finds the pass unfinished.
+    int from = 0;
     if (marker == Marker::Add)
         tarifi().addMarker();
-    codeWalk(pairs);
+    else
+        from = completedPairs(pairs);
+    observer_.maximumKnown(pairs.size() - from);
+    codeWalk(pairs, from);
     if (program_.rateChanges)
         rateWalk();
     supersedeWalk();
@@ -199,12 +203,21 @@ void Run::requireColumn(db::Query* probe, const QString& database)
     }
 }
 
-// Each new code present in tarifi is marked; a missing one is inserted,
-// copied from its old code's row, when the old code is there.
-void Run::codeWalk(const DataRows& pairs)
+// The correspondence rows a cut pass walked, as far as the marks it left
+// tell (see tariff::completedPairs).
+int Run::completedPairs(const DataRows& pairs)
 {
     Tarifi& t = tarifi();
-    for (int i = 0; i < pairs.size(); ++i) {
+    return tariff::completedPairs(program_, pairs, t.readWalked(),
+                                  [&t](const QString& code) { return t.hasOldCode(db::Value::text(code)); });
+}
+
+// Each new code present in tarifi is marked; a missing one is inserted,
+// copied from its old code's row, when the old code is there.
+void Run::codeWalk(const DataRows& pairs, int from)
+{
+    Tarifi& t = tarifi();
+    for (int i = from; i < pairs.size(); ++i) {
         const db::Value newCode = pairs.field(i, program_.newCodeColumn);
         WalkStep step{Walk::Codes, Change::None, newCode, 0};
         if (t.hasCode(newCode)) {

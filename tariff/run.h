@@ -19,7 +19,8 @@ class Tarifi;
 // A database whose tarifi already has the marker column is left alone,
 // unless one of the pass's scratch tables is still there: a pass that
 // completes drops them, so that pass was cut, and it runs again (without
-// adding the marker column), which gives what an uninterrupted pass gives.
+// adding the marker column), its code walk going on after the rows the cut
+// pass completed, which gives what an uninterrupted pass gives.
 // The first failing statement ends the run with a db::Error; nothing is
 // undone, and the next start decides from the marker column and the
 // scratch tables what is left. Each entry point of a run (not of a plan)
@@ -67,7 +68,8 @@ private:
     void updateDatabase(db::Query* requiredColumnProbe, const QString& database);
     void resumeDatabase(const QString& database);
     void runPass(Marker marker);
-    void codeWalk(const DataRows& pairs);
+    int completedPairs(const DataRows& pairs);
+    void codeWalk(const DataRows& pairs, int from);
     void rateWalk();
     void supersedeWalk();
     void dropScratchTables();

@@ -29,6 +29,8 @@ Statements::Statements(const Program& p)
       markNewCode(connection, QStringLiteral("c3"), p.mark),
       insertNewCode(connection, QStringLiteral("c"), p.insert),
       supersedeOldCode(connection, QStringLiteral("c4"), p.supersede),
+      walked(connection, QStringLiteral("walked"),
+             QStringLiteral("select tarifa, opis from tarifi where %1=1").arg(p.markerColumn)),
       dropPairs(connection, QStringLiteral("drop"), p.pairs.drop)
 {
     if (p.requiredColumn)

@@ -35,6 +35,7 @@ public:
     db::Command markNewCode;       // "c3"
     db::Command insertNewCode;     // "c"
     db::Command supersedeOldCode;  // "c4"
+    db::Query walked;              // "walked": the rows of tarifi with the marker set
     db::Command dropPairs;         // "drop"
 
     // Probes of the column that must exist before a pass changes anything.

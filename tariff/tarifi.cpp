@@ -142,6 +142,27 @@ quint64 Tarifi::supersede(const db::Value& oldCode)
     return executor_.execute(s_.supersedeOldCode);
 }
 
+QHash<QString, WalkedCode> Tarifi::readWalked()
+{
+    // The walk writes an inserted row's description as a fixed text or
+    // copies it; only a fixed text tells an inserted row from a marked one.
+    const bool fixedDescription = program_.description.from == Source::From::Text;
+    db::Query& read = s_.walked;
+    read.reopen();
+    QHash<QString, WalkedCode> out;
+    for (int r = 0; r < read.rowCount(); ++r) {
+        const db::Value code = read.value(r, 0);
+        if (code.isNull())
+            continue;
+        const db::Value opis = read.value(r, 1);
+        WalkedCode& walked = out[code.toText()];
+        ++walked.rows;
+        walked.looksInserted =
+            walked.rows == 1 && fixedDescription && !opis.isNull() && opis.toText() == program_.description.value;
+    }
+    return out;
+}
+
 PlannedTarifi::PlannedTarifi(const Program& program, Statements& statements)
     : Tarifi(program, statements, db::Executor::direct())
 {

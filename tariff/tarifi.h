@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tariff/program.h"
+#include "tariff/resume.h"
 #include "tariff/statements.h"
 
 #include "dbaccess/connection.h"
@@ -52,6 +53,9 @@ public:
     virtual void insert(const db::Value& newCode, const DataRows& pairs, int pair);
     virtual quint64 setRate(const db::Value& code, const db::Value& rate);
     virtual quint64 supersede(const db::Value& oldCode);
+
+    // The codes whose rows carry the marker column's 1, read after a cut pass.
+    QHash<QString, WalkedCode> readWalked();
 
 protected:
     const Program& program_;

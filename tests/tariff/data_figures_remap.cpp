@@ -63,6 +63,21 @@ Run run(QList<Pair> pairs, const QSet<QString>& present)
     return r;
 }
 
+// Pairs of the walk whose new code is the old code of a pair walked
+// earlier: that earlier pair found its old code missing (unless it was in
+// tarifi before), and a resumed walk must not let it find the code now.
+int reverseChains(QList<Pair> pairs)
+{
+    std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.first < b.first; });
+    QSet<QString> walkedOldCodes;
+    int chains = 0;
+    for (const auto& [oldCode, newCode] : pairs) {
+        chains += oldCode != newCode && walkedOldCodes.contains(newCode);
+        walkedOldCodes.insert(oldCode);
+    }
+    return chains;
+}
+
 template <typename Pred> int countIf(const QMap<QString, QStringList>& map, Pred pred)
 {
     int n = 0;
@@ -147,6 +162,7 @@ private slots:
         QTest::newRow("new codes that are no old code")
             << countIf(olds, [&](const QString& c, const QStringList&) { return !news.contains(c); }) << 679;
         QTest::newRow("stored order descents") << descents << 1;
+        QTest::newRow("reverse chains in the walk") << reverseChains(pairs) << 39;
         QTest::newRow("pairs of 8462291000") << int(news.value("8462291000").size()) << 7;
         QTest::newRow("new codes of 8802110000") << int(news.value("8802110000").size()) << 12;
         QTest::newRow("identical pairs of 8802110000")

@@ -212,6 +212,27 @@ private slots:
         QVERIFY(usual > newCodes.size() / 2);
     }
 
+    // A resumed pass tells the rows the cut walk inserted from those it
+    // marked only where the data lets it need to: each new code comes from
+    // one row (no merges), and no row inserts the old code of a row walked
+    // before it (no reverse chains).
+    void walkOrderChains()
+    {
+        Table walk = splits;
+        std::stable_sort(walk.begin(), walk.end(),
+                         [](const QStringList& a, const QStringList& b) { return a[0] < b[0]; });
+        QSet<QString> walkedOldCodes, newCodes;
+        int chains = 0, merges = 0;
+        for (const QStringList& row : std::as_const(walk)) {
+            chains += row[0] != row[1] && walkedOldCodes.contains(row[1]);
+            merges += newCodes.contains(row[1]);
+            walkedOldCodes.insert(row[0]);
+            newCodes.insert(row[1]);
+        }
+        QCOMPARE(chains, 0);
+        QCOMPARE(merges, 0);
+    }
+
     // Two old codes stay as one of their own new codes, each beside a
     // second new code of its own.
     void keptOldCodes()

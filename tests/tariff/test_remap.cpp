@@ -7,7 +7,9 @@
 #include "support/layout.h"
 #include "support/testserver.h"
 
+#include "tariff/plan.h"
 #include "tariff/remap/program.h"
+#include "tariff/run.h"
 
 #include "dbaccess/errorreporter.h"
 
@@ -41,6 +43,8 @@ const QString c3 = QStringLiteral("update tarifi set y2022=1 where tarifa=:tar")
 const QString c = QStringLiteral("insert into tarifi (tar1, tar2, tar3, tar4, opis, stapka, em, tarifa, ddv, y2022) values (:t1, :t2, :t3, :t4, :op, :st, :e, :tar, :ddv_, 1)");
 const QString c4 = QStringLiteral("update tarifi set y2022=2 where tarifa=:tar and y2022=0");
 const QString drop = QStringLiteral("drop table if exists tarifa2022");
+// A cut pass: what its walk marked or inserted.
+const QString walked = QStringLiteral("select tarifa, opis from tarifi where y2022=1");
 const QString useBaza1 = QStringLiteral("USE `baza1`");
 // The correspondence table still there in a database with the marker column: its pass was cut.
 const QString scratch1 = QStringLiteral("SELECT * FROM information_schema.columns WHERE table_schema='baza' AND table_name='tarifa2022'");
@@ -111,10 +115,11 @@ QStringList onePass()
     return {quoted::drop, quoted::CreateTarifi, quoted::InsertHead, quoted::q1, quoted::c1, quoted::q1};
 }
 
-// The pass again over a database where it was cut: the marker column is there.
+// The pass again over a database where it was cut: the marker column is
+// there, and the walk goes on after the pairs whose marks it finds.
 QStringList resumedPass()
 {
-    return {quoted::drop, quoted::CreateTarifi, quoted::InsertHead, quoted::q1, quoted::q1};
+    return {quoted::drop, quoted::CreateTarifi, quoted::InsertHead, quoted::q1, quoted::walked, quoted::q1};
 }
 
 // The statements of a whole run: the lock taken first and released last.
@@ -146,6 +151,51 @@ QList<Row> everyOldCodeOnce()
         rows << row(codes[i], QStringLiteral("стока %1").arg(codes[i]), rates[i % rates.size()],
                     units[i % units.size()], vat[i % vat.size()]);
     return rows;
+}
+
+// Rows of tarifi around three reverse chains of the built-in pairs, where a
+// pair inserts a code that is the old code of pairs walked before it (which
+// found it missing):
+//   8701800020 -> 8701401100 inserts the old code of 8701401100 -> 8701300000
+//     and -> 8701390020, walked before it;
+//   2905223000 -> 2905122000 inserts the old code of four pairs walked after
+//     the identical pair 2905122000 -> 2905122000, which found nothing;
+//   0712229910 -> 0712901900 is no reverse chain but inserts a merged new
+//     code: it is also the new code of 0712214000 (absent) walked before,
+//     and of the identical pair walked after it, before the pairs of its
+//     old code 0712901900.
+// One old code twice, a merged new code already there, a code of no pair.
+QList<Row> chainedRows()
+{
+    return {row("8701800020", "трактори", "5", "kom", 18),   row("8701800020", "трактори 2", "7", "kg", 5),
+            row("2905223000", "алкохоли", "6.5", "kg", 18),  row("0712229910", "зеленчук", "0", "kg", 5),
+            row("0712291000", "суви", "10", "kg", 18),       row("0712409810", "мешавини", "3", "kg", 18),
+            row("0306199000", "ракови", "5", "kg", 18),      row("9999999999", "друго", "1", "kg", 18)};
+}
+
+// Whether the pair of the built-in data from `oldCode` to `code` is a
+// reverse chain: some pair walked before it has `code` as its old code and
+// another new code.
+bool isReverseChain(const QString& oldCode, const QString& code)
+{
+    QList<fixture::Pair> pairs = fixture::remapPairs();
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const fixture::Pair& a, const fixture::Pair& b) { return a.oldCode < b.oldCode; });
+    bool walkedBefore = false;
+    for (const fixture::Pair& p : pairs) {
+        if (p.oldCode == oldCode && p.newCode == code)
+            return walkedBefore;
+        walkedBefore = walkedBefore || (p.oldCode == code && p.newCode != code);
+    }
+    return false;
+}
+
+// The start of the statement that inserts `code` into tarifi.
+QString insertOf(const QString& code)
+{
+    return QStringLiteral("insert into tarifi (tar1, tar2, tar3, tar4, opis, stapka, em, tarifa, ddv, y2022) "
+                          "values ('%1', '%2', '%3', '%4'")
+        .arg(code.mid(0, 4), code.mid(4, 2), code.mid(6, 2), code.mid(8, 2));
 }
 
 } // namespace
@@ -493,6 +543,82 @@ private slots:
         const fixture::Outcome again = fixture::runOnce(remap::program());
         QVERIFY2(again.completed, qPrintable(again.errors.join(QLatin1Char('\n'))));
         QCOMPARE(testing::databaseDigest(databases), uninterrupted);
+    }
+
+    // A pass cut in its code walk just before or just after a pair inserts
+    // a reverse chain's code, in either database: the plan of the next start
+    // counts what that start then does, and both databases end as one
+    // uninterrupted run leaves them.
+    void aCutWalkOverReverseChainsEndsAsAnUninterruptedOne_data()
+    {
+        QTest::addColumn<QString>("database"); // whose pass is cut; baza1 only: baza holds no chain
+        QTest::addColumn<QString>("chain");    // the old and the new code of the pair inserting the chained code
+        QTest::addColumn<bool>("reverseChain");
+        QTest::addColumn<bool>("inserted"); // the cut comes right after that insert, or right before it
+        const std::pair<const char*, bool> chains[]{
+            {"8701800020 8701401100", true}, {"2905223000 2905122000", true}, {"0712229910 0712901900", false}};
+        for (const char* database : {"baza", "baza1"})
+            for (const auto& [chain, reverseChain] : chains)
+                for (const bool inserted : {false, true})
+                    QTest::addRow("%s: %s, %s", database, chain, inserted ? "after" : "before")
+                        << database << chain << reverseChain << inserted;
+    }
+    void aCutWalkOverReverseChainsEndsAsAnUninterruptedOne()
+    {
+        QFETCH(QString, database);
+        QFETCH(QString, chain);
+        QFETCH(bool, reverseChain);
+        QFETCH(bool, inserted);
+        const QString oldCode = chain.section(QLatin1Char(' '), 0, 0);
+        const QString code = chain.section(QLatin1Char(' '), 1, 1);
+        const tariff::Program& program = remap::program();
+        const QString baza = QStringLiteral("baza"), baza1 = QStringLiteral("baza1");
+        const QStringList databases{baza, baza1};
+        const QList<Row> plain{row("0306199000", "ракови", "5", "kg", 18), row("9999999999", "друго", "1", "kg", 18)};
+        const auto reset = [&] {
+            fixture::createTarifi(baza, fixture::NoMarker, database == baza ? chainedRows() : plain);
+            fixture::createTarifi(baza1, fixture::NoMarker, chainedRows());
+        };
+        static const QStringList uninterrupted = [&] {
+            reset();
+            tariff::RunObserver none;
+            tariff::Run(program, none).mainPass();
+            if (fixture::sorted(fixture::tarifi(baza1)) != fixture::expectedRemap(chainedRows()))
+                qFatal("the uninterrupted run does not leave what the model of the walk does");
+            return testing::databaseDigest({baza1});
+        }();
+        QVERIFY2(isReverseChain(oldCode, code) == reverseChain, "the built-in pairs changed: choose other chains");
+
+        reset();
+        {
+            // The insert of the chained code, or the lookup that follows it.
+            const testing::ConnectionCut::Point point =
+                inserted ? testing::ConnectionCut::Point{insertOf(code), QStringLiteral("select * from tarifi"), 1}
+                         : testing::ConnectionCut::Point{QString(), insertOf(code), 1};
+            testing::ConnectionCut cut(QStringLiteral("MyConnection1"), point);
+            tariff::RunObserver none;
+            QVERIFY_THROWS_EXCEPTION(db::Error, tariff::Run(program, none).mainPass());
+            QVERIFY(cut.done());
+        }
+        QCOMPARE(fixture::scalar(database, QStringLiteral("SELECT COUNT(*) FROM tarifi WHERE tarifa='%1'").arg(code)),
+                 inserted ? QStringLiteral("1") : QStringLiteral("0"));
+
+        tariff::PlanAccount planned(program);
+        tariff::Run::plan(program, planned)->mainPass();
+        tariff::PlanAccount done(program);
+        tariff::Run(program, done).mainPass();
+        QCOMPARE(planned.databases().size(), done.databases().size());
+        for (qsizetype i = 0; i < done.databases().size(); ++i) {
+            QCOMPARE(planned.databases()[i].state, done.databases()[i].state);
+            for (int k = 0; k < tariff::PlanAccount::Kinds; ++k)
+                QCOMPARE(planned.databases()[i].counts[k], done.databases()[i].counts[k]);
+        }
+        QCOMPARE(done.databases().value(database == baza ? 0 : 1).state,
+                 QStringLiteral("would finish an interrupted pass"));
+
+        QCOMPARE(testing::databaseDigest({baza1}), uninterrupted);
+        if (database == baza)
+            QCOMPARE(fixture::sorted(fixture::tarifi(baza)), fixture::expectedRemap(chainedRows()));
     }
 
     // Another maintenance program holds the server: the window reports it
