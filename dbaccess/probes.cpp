@@ -18,4 +18,11 @@ QString columnProbe(const QString& schema, const QString& table, const QString& 
     return tableProbe(schema, table) + QStringLiteral(" AND column_name='%1'").arg(column);
 }
 
+QString leadingIndexProbe(const QString& schema, const QString& table, const QString& column)
+{
+    return QStringLiteral("SELECT * FROM information_schema.statistics WHERE table_schema='%1' AND table_name='%2' "
+                          "AND column_name='%3' AND seq_in_index=1")
+        .arg(schema, table, column);
+}
+
 } // namespace db

@@ -24,6 +24,11 @@ void RunObservers::passRefused(const QString& database, const QString& reason)
     each([&](RunObserver& o) { o.passRefused(database, reason); });
 }
 
+void RunObservers::codeIndex(CodeIndex index)
+{
+    each([&](RunObserver& o) { o.codeIndex(index); });
+}
+
 void RunObservers::maximumKnown(int walkRows)
 {
     each([&](RunObserver& o) { o.maximumKnown(walkRows); });

@@ -31,6 +31,17 @@ struct WalkStep {
     quint64 rows = 0; // rows of tarifi the statement found (0 when none was sent)
 };
 
+// How the walks of a pass find the rows of a code in tarifi: through an
+// index on tarifa, without which every lookup reads the whole table.
+enum class CodeIndex {
+    Own,       // tarifi has one of its own, used as it is
+    Temporary, // it has none: the pass adds tarnel_tarifa and drops it at its end
+    LeftOver,  // tarnel_tarifa, left by a cut pass: used, and dropped at the end
+};
+
+// The name of the index on tarifa a pass adds for itself and drops again.
+inline const QString kCodeIndex = QStringLiteral("tarnel_tarifa");
+
 // How a pass left its database.
 enum class PassOutcome {
     Updated,        // the pass ran
@@ -57,6 +68,8 @@ public:
         Q_UNUSED(database)
         Q_UNUSED(reason)
     }
+    // How the current pass's walks look their codes up.
+    virtual void codeIndex(CodeIndex index) { Q_UNUSED(index) }
     // The code walk of the current pass has this many rows.
     virtual void maximumKnown(int walkRows) { Q_UNUSED(walkRows) }
     virtual void stepDone(const WalkStep& step) { Q_UNUSED(step) }
@@ -81,6 +94,7 @@ public:
     void databasesFound(int databases) override;
     void passStarted(const QString& database) override;
     void passRefused(const QString& database, const QString& reason) override;
+    void codeIndex(CodeIndex index) override;
     void maximumKnown(int walkRows) override;
     void stepDone(const WalkStep& step) override;
     void passFinished(const QString& database, PassOutcome outcome) override;

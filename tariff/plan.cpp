@@ -44,6 +44,11 @@ void PlanAccount::passRefused(const QString& database, const QString& reason)
     d.reason = reason;
 }
 
+void PlanAccount::codeIndex(CodeIndex index)
+{
+    databases_.last().index = index;
+}
+
 void PlanAccount::stepDone(const WalkStep& step)
 {
     Kind kind;
@@ -124,6 +129,13 @@ QStringList PlanAccount::text() const
             if (!d.examples[k].isEmpty())
                 out << QStringLiteral("  %1, e.g. %2")
                            .arg(QLatin1String(kKindWords[k]), d.examples[k].join(QStringLiteral(", ")));
+        if (d.index == CodeIndex::Temporary)
+            out << QStringLiteral("  temporary index: would add %1 on tarifi (tarifa) for the walks and drop it at "
+                                  "the end")
+                       .arg(kCodeIndex);
+        else if (d.index == CodeIndex::LeftOver)
+            out << QStringLiteral("  temporary index: would use %1, left by the cut pass, and drop it at the end")
+                       .arg(kCodeIndex);
     }
     if (refused())
         out << QStringLiteral("refused: the run would stop without changing that database");
@@ -151,6 +163,11 @@ QJsonObject PlanAccount::json() const
             }
             o.insert(QStringLiteral("counts"), counts);
             o.insert(QStringLiteral("examples"), examples);
+            o.insert(QStringLiteral("temporaryIndex"),
+                     d.index == CodeIndex::Own ? QJsonValue()
+                                               : QJsonObject{{QStringLiteral("name"), kCodeIndex},
+                                                             {QStringLiteral("add"), d.index == CodeIndex::Temporary},
+                                                             {QStringLiteral("drop"), true}});
         }
         databases.append(o);
     }

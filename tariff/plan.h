@@ -18,6 +18,7 @@ public:
 
     void passStarted(const QString& database) override;
     void passRefused(const QString& database, const QString& reason) override;
+    void codeIndex(CodeIndex index) override;
     void stepDone(const WalkStep& step) override;
     void passFinished(const QString& database, PassOutcome outcome) override;
 
@@ -38,6 +39,7 @@ public:
         QString reason; // refused: why
         int counts[Kinds] = {};
         QStringList examples[Kinds];
+        CodeIndex index = CodeIndex::Own; // Temporary or LeftOver: the run adds or finds tarnel_tarifa and drops it
     };
     const QList<Database>& databases() const { return databases_; }
 

@@ -98,10 +98,10 @@ void Run::runMainPass()
 
     s.markerProbeMain.reopen();
     if (!s.markerProbeMain.present()) {
-        updateDatabase(s.requiredColumn ? &s.requiredColumn->main : nullptr, kMain);
+        updateDatabase(s.requiredColumn ? &s.requiredColumn->main : nullptr, s.codeIndexMain, kMain);
         observer_.passFinished(kMain, PassOutcome::Updated);
     } else if (passWasCut(s.scratchProbeMain, s.rates ? &s.rates->scratchProbeMain : nullptr)) {
-        resumeDatabase(kMain);
+        resumeDatabase(s.codeIndexMain, kMain);
         observer_.passFinished(kMain, PassOutcome::Resumed);
     } else {
         observer_.passFinished(kMain, PassOutcome::AlreadyUpdated);
@@ -133,9 +133,9 @@ void Run::runSecondPass(Marker marker)
     Statements& s = st();
     s.connection.switchDatabase(kSecond);
     if (marker == Marker::Add)
-        updateDatabase(s.requiredColumn ? &s.requiredColumn->second : nullptr, kSecond);
+        updateDatabase(s.requiredColumn ? &s.requiredColumn->second : nullptr, s.codeIndexSecond, kSecond);
     else
-        resumeDatabase(kSecond);
+        resumeDatabase(s.codeIndexSecond, kSecond);
     dropScratchTables();
     observer_.passFinished(kSecond, marker == Marker::Add ? PassOutcome::Updated : PassOutcome::Resumed);
     observer_.finished();
@@ -154,31 +154,32 @@ bool Run::passWasCut(db::Query& pairsProbe, db::Query* ratesProbe)
     return ratesProbe->present();
 }
 
-void Run::updateDatabase(db::Query* requiredColumnProbe, const QString& database)
+void Run::updateDatabase(db::Query* requiredColumnProbe, db::Query& codeIndexProbe, const QString& database)
 {
     observer_.passStarted(database);
     if (requiredColumnProbe)
         requireColumn(requiredColumnProbe, database);
-    runPass(Marker::Add);
+    runPass(Marker::Add, codeIndexProbe);
 }
 
 // The pass again, from its leading drop, over a database whose pass was
 // cut: the code walk goes on after the rows the cut pass completed, and the
 // markings and rates only set values, so the result is that of an
 // uninterrupted pass.
-void Run::resumeDatabase(const QString& database)
+void Run::resumeDatabase(db::Query& codeIndexProbe, const QString& database)
 {
     observer_.passStarted(database);
-    runPass(Marker::AlreadyThere);
+    runPass(Marker::AlreadyThere, codeIndexProbe);
 }
 
-void Run::runPass(Marker marker)
+void Run::runPass(Marker marker, db::Query& codeIndexProbe)
 {
     const DataRows pairs = tarifi().loadPairs();
     // A cut pass may have left the rate-change table as well, which the
     // rate pass creates anew.
     if (marker == Marker::AlreadyThere && program_.rateChanges)
         tarifi().dropRates();
+    const CodeIndex index = indexCodes(codeIndexProbe);
     // From here on every start finds the marker column; until the scratch
     // tables are dropped at the end, it also finds the pass unfinished.
     int from = 0;
@@ -191,6 +192,29 @@ void Run::runPass(Marker marker)
     if (program_.rateChanges)
         rateWalk();
     supersedeWalk();
+    // Before the scratch tables go: until they do, a cut here is found as
+    // a cut pass, whose next run finds the index left over and drops it.
+    if (index != CodeIndex::Own)
+        tarifi().dropCodeIndex();
+}
+
+// Every walk looks codes up by tarifa: without an index on it, each lookup
+// would read the whole table. One of tarifi's own is used as it is; else
+// the pass adds its own for the time of the pass (or finds the one a cut
+// pass left).
+CodeIndex Run::indexCodes(db::Query& probe)
+{
+    probe.reopen();
+    const int name = probe.columnIndex(QStringLiteral("index_name"));
+    bool own = false;
+    bool leftOver = false;
+    for (int r = 0; r < probe.rowCount(); ++r)
+        (probe.value(r, name).toText() == kCodeIndex ? leftOver : own) = true;
+    const CodeIndex index = leftOver ? CodeIndex::LeftOver : own ? CodeIndex::Own : CodeIndex::Temporary;
+    if (index == CodeIndex::Temporary)
+        tarifi().addCodeIndex();
+    observer_.codeIndex(index);
+    return index;
 }
 
 void Run::requireColumn(db::Query* probe, const QString& database)

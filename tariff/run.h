@@ -65,9 +65,10 @@ private:
     void runSecondPass(Marker marker = Marker::Add);
     bool passWasCut(db::Query& pairsProbe, db::Query* ratesProbe);
     void requireColumn(db::Query* probe, const QString& database);
-    void updateDatabase(db::Query* requiredColumnProbe, const QString& database);
-    void resumeDatabase(const QString& database);
-    void runPass(Marker marker);
+    void updateDatabase(db::Query* requiredColumnProbe, db::Query& codeIndexProbe, const QString& database);
+    void resumeDatabase(db::Query& codeIndexProbe, const QString& database);
+    void runPass(Marker marker, db::Query& codeIndexProbe);
+    CodeIndex indexCodes(db::Query& probe);
     int completedPairs(const DataRows& pairs);
     void codeWalk(const DataRows& pairs, int from);
     void rateWalk();

@@ -1,5 +1,7 @@
 #include "tariff/statements.h"
 
+#include "tariff/observer.h"
+
 #include "dbaccess/probes.h"
 #include "dbaccess/settings.h"
 
@@ -9,6 +11,7 @@ namespace {
 const QString kMain = QStringLiteral("baza");
 const QString kSecond = QStringLiteral("baza1");
 const QString kTarifi = QStringLiteral("tarifi");
+const QString kTarifa = QStringLiteral("tarifa");
 const QString kRowsOfCode = QStringLiteral("select * from tarifi where tarifa=:tar");
 
 } // namespace
@@ -31,7 +34,12 @@ Statements::Statements(const Program& p)
       supersedeOldCode(connection, QStringLiteral("c4"), p.supersede),
       walked(connection, QStringLiteral("walked"),
              QStringLiteral("select tarifa, opis from tarifi where %1=1").arg(p.markerColumn)),
-      dropPairs(connection, QStringLiteral("drop"), p.pairs.drop)
+      dropPairs(connection, QStringLiteral("drop"), p.pairs.drop),
+      codeIndexMain(connection, QStringLiteral("i1"), db::leadingIndexProbe(kMain, kTarifi, kTarifa)),
+      codeIndexSecond(connection, QStringLiteral("i2"), db::leadingIndexProbe(kSecond, kTarifi, kTarifa)),
+      addCodeIndex(connection, QStringLiteral("ci"),
+                   QStringLiteral("CREATE INDEX `%1` ON `tarifi` (`tarifa`)").arg(kCodeIndex)),
+      dropCodeIndex(connection, QStringLiteral("di"), QStringLiteral("DROP INDEX `%1` ON `tarifi`").arg(kCodeIndex))
 {
     if (p.requiredColumn)
         requiredColumn = std::make_unique<RequiredColumnProbes>(connection, *p.requiredColumn);

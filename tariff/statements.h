@@ -38,6 +38,12 @@ public:
     db::Query walked;              // "walked": the rows of tarifi with the marker set
     db::Command dropPairs;         // "drop"
 
+    // An index on tarifa for the walks' lookups, where tarifi has none.
+    db::Query codeIndexMain;   // "i1": indexes led by tarifa in baza
+    db::Query codeIndexSecond; // "i2": the same in baza1
+    db::Command addCodeIndex;  // "ci": adds the pass's own index
+    db::Command dropCodeIndex; // "di": drops it
+
     // Probes of the column that must exist before a pass changes anything.
     struct RequiredColumnProbes {
         RequiredColumnProbes(db::Connection& connection, const RequiredColumn& required);

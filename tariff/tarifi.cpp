@@ -67,6 +67,16 @@ void Tarifi::addMarker()
     executor_.execute(s_.addMarker);
 }
 
+void Tarifi::addCodeIndex()
+{
+    executor_.execute(s_.addCodeIndex);
+}
+
+void Tarifi::dropCodeIndex()
+{
+    executor_.execute(s_.dropCodeIndex);
+}
+
 void Tarifi::dropScratchTables()
 {
     executor_.execute(s_.dropPairs);

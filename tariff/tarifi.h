@@ -36,6 +36,8 @@ public:
     // The rate changes in code order: their scratch table created, filled and read.
     virtual DataRows loadRates();
     virtual void addMarker();
+    virtual void addCodeIndex();
+    virtual void dropCodeIndex();
     virtual void dropScratchTables();
     // The rate changes' scratch table alone, which a cut pass may have left.
     virtual void dropRates();
@@ -80,6 +82,8 @@ public:
     DataRows readPairsAgain() override;
     DataRows loadRates() override;
     void addMarker() override { }
+    void addCodeIndex() override { }
+    void dropCodeIndex() override { }
     void dropScratchTables() override { }
     void dropRates() override { }
 

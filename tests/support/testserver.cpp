@@ -180,6 +180,11 @@ QStringList databaseDigest(const QStringList& schemas)
                        " FROM information_schema.tables WHERE table_schema IN %1 ORDER BY table_schema, table_name")
             .arg(in));
     out += rows(*c,
+                QStringLiteral("SELECT table_schema, table_name, index_name, seq_in_index, column_name, non_unique"
+                               " FROM information_schema.statistics WHERE table_schema IN %1"
+                               " ORDER BY table_schema, table_name, index_name, seq_in_index")
+                    .arg(in));
+    out += rows(*c,
                 QStringLiteral("SELECT table_schema, table_name, view_definition FROM information_schema.views"
                                " WHERE table_schema IN %1 ORDER BY table_schema, table_name")
                     .arg(in));

@@ -69,7 +69,7 @@ private:
 };
 
 // The state of the databases in a few lines per table: every column,
-// table and view definition, and each base table's checksum, which covers
+// index, table and view definition, and each base table's checksum, which covers
 // every row. Two databases with equal digests hold the same.
 QStringList databaseDigest(const QStringList& schemas);
 

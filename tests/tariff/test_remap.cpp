@@ -43,6 +43,11 @@ const QString c3 = QStringLiteral("update tarifi set y2022=1 where tarifa=:tar")
 const QString c = QStringLiteral("insert into tarifi (tar1, tar2, tar3, tar4, opis, stapka, em, tarifa, ddv, y2022) values (:t1, :t2, :t3, :t4, :op, :st, :e, :tar, :ddv_, 1)");
 const QString c4 = QStringLiteral("update tarifi set y2022=2 where tarifa=:tar and y2022=0");
 const QString drop = QStringLiteral("drop table if exists tarifa2022");
+// The index on tarifa the walks look codes up by, added where tarifi has none.
+const QString i1 = QStringLiteral("SELECT * FROM information_schema.statistics WHERE table_schema='baza' AND table_name='tarifi' AND column_name='tarifa' AND seq_in_index=1");
+const QString i2 = QStringLiteral("SELECT * FROM information_schema.statistics WHERE table_schema='baza1' AND table_name='tarifi' AND column_name='tarifa' AND seq_in_index=1");
+const QString ci = QStringLiteral("CREATE INDEX `tarnel_tarifa` ON `tarifi` (`tarifa`)");
+const QString di = QStringLiteral("DROP INDEX `tarnel_tarifa` ON `tarifi`");
 // A cut pass: what its walk marked or inserted.
 const QString walked = QStringLiteral("select tarifa, opis from tarifi where y2022=1");
 const QString useBaza1 = QStringLiteral("USE `baza1`");
@@ -110,16 +115,21 @@ QString expectedInsert()
     return quoted::InsertHead + QLatin1Char('\n') + rows.join(QStringLiteral(",\n"));
 }
 
-QStringList onePass()
+// One pass over `database` (baza or baza1), whose tarifi has no index on tarifa.
+QStringList onePass(const QString& database)
 {
-    return {quoted::drop, quoted::CreateTarifi, quoted::InsertHead, quoted::q1, quoted::c1, quoted::q1};
+    const QString& index = database == QLatin1String("baza") ? quoted::i1 : quoted::i2;
+    return {quoted::drop, quoted::CreateTarifi, quoted::InsertHead, quoted::q1, index,
+            quoted::ci,   quoted::c1,           quoted::q1,         quoted::di};
 }
 
 // The pass again over a database where it was cut: the marker column is
 // there, and the walk goes on after the pairs whose marks it finds.
-QStringList resumedPass()
+QStringList resumedPass(const QString& database)
 {
-    return {quoted::drop, quoted::CreateTarifi, quoted::InsertHead, quoted::q1, quoted::walked, quoted::q1};
+    const QString& index = database == QLatin1String("baza") ? quoted::i1 : quoted::i2;
+    return {quoted::drop, quoted::CreateTarifi, quoted::InsertHead, quoted::q1, index,
+            quoted::ci,   quoted::walked,       quoted::q1,         quoted::di};
 }
 
 // The statements of a whole run: the lock taken first and released last.
@@ -329,23 +339,23 @@ private slots:
             << 2 << 0 << "1" << 0 << 6979 << wholeRun(main + QStringList{quoted::scratch1, quoted::drop});
         QTest::newRow("baza updated, baza1 not")
             << 2 << 1 << "2" << 1204 << 1204
-            << wholeRun(main + QStringList{quoted::scratch1, quoted::drop, quoted::s2, quoted::useBaza1} + onePass()
+            << wholeRun(main + QStringList{quoted::scratch1, quoted::drop, quoted::s2, quoted::useBaza1} + onePass("baza1")
                         + QStringList{quoted::drop});
         QTest::newRow("both updated")
             << 2 << 2 << "2" << 0 << 6979
             << wholeRun(main + QStringList{quoted::scratch1, quoted::drop, quoted::s2, quoted::scratch2});
         QTest::newRow("neither updated") << 1 << 1 << "2" << 1204 << 1204
-                                         << wholeRun(main + onePass()
+                                         << wholeRun(main + onePass("baza")
                                                      + QStringList{quoted::drop, quoted::s2, quoted::useBaza1}
-                                                     + onePass() + QStringList{quoted::drop});
+                                                     + onePass("baza1") + QStringList{quoted::drop});
         QTest::newRow("baza cut, no baza1")
             << 3 << 0 << "1" << 1204 << 1204
-            << wholeRun(main + QStringList{quoted::scratch1} + resumedPass() + QStringList{quoted::drop});
+            << wholeRun(main + QStringList{quoted::scratch1} + resumedPass("baza") + QStringList{quoted::drop});
         QTest::newRow("baza updated, baza1 cut")
             << 2 << 3 << "2" << 1204 << 1204
             << wholeRun(main
                         + QStringList{quoted::scratch1, quoted::drop, quoted::s2, quoted::scratch2, quoted::useBaza1}
-                        + resumedPass() + QStringList{quoted::drop});
+                        + resumedPass("baza1") + QStringList{quoted::drop});
     }
     void markerColumn()
     {
@@ -463,8 +473,9 @@ private slots:
         const QStringList sent = recorder.statements(QStringLiteral("MyConnection1"));
 
         const QStringList fixed =
-            wholeRun(QStringList{quoted::qBaza1, quoted::s1} + onePass()
-                     + QStringList{quoted::drop, quoted::s2, quoted::useBaza1} + onePass() + QStringList{quoted::drop});
+            wholeRun(QStringList{quoted::qBaza1, quoted::s1} + onePass("baza")
+                     + QStringList{quoted::drop, quoted::s2, quoted::useBaza1} + onePass("baza1")
+                     + QStringList{quoted::drop});
         QCOMPARE(fixedStatements(sent), fixed);
         const QString insert = expectedInsert();
         QCOMPARE(sent.count(insert), 2);
@@ -509,6 +520,8 @@ private slots:
             QTest::addRow("%s: in the supersede marking", database) << from << "update tarifi set y2022=2" << 600;
             QTest::addRow("%s: before the closing drop", database) << from << quoted::drop << 2;
         }
+        QTest::newRow("baza: right after the temporary index") << QString() << quoted::c1 << 1;
+        QTest::newRow("baza1: before the temporary index goes") << quoted::useBaza1 << quoted::di << 1;
         QTest::newRow("between the passes") << QString() << quoted::useBaza1 << 1;
         QTest::newRow("after both passes") << QString() << quoted::releaseLock << 1;
     }
@@ -619,6 +632,71 @@ private slots:
         QCOMPARE(testing::databaseDigest({baza1}), uninterrupted);
         if (database == baza)
             QCOMPARE(fixture::sorted(fixture::tarifi(baza)), fixture::expectedRemap(chainedRows()));
+    }
+
+    // The walks look codes up through an index on tarifa: one of tarifi's
+    // own, or one the pass adds and drops again (also when a cut pass left
+    // it). Either way tarifi ends with the indexes it had.
+    void codeIndex_data()
+    {
+        QTest::addColumn<QString>("indexes"); // statements run on baza's tarifi before the run
+        QTest::addColumn<bool>("cut");        // baza's pass cut: the marker column and the scratch table there
+        QTest::addColumn<QStringList>("sent"); // the index statements the run sends
+        QTest::addColumn<QString>("after");   // the indexes of tarifi after the run: name:column,...
+        const QString own = QStringLiteral("CREATE INDEX sifra ON tarifi (tarifa)");
+        const QString ours = QStringLiteral("CREATE INDEX tarnel_tarifa ON tarifi (tarifa)");
+        QTest::newRow("none") << QString() << false << QStringList{quoted::i1, quoted::ci, quoted::di}
+                              << "PRIMARY:id";
+        QTest::newRow("own") << own << false << QStringList{quoted::i1} << "PRIMARY:id sifra:tarifa";
+        QTest::newRow("own, tarifa first of two")
+            << "CREATE UNIQUE INDEX kod ON tarifi (tarifa, id)" << false << QStringList{quoted::i1}
+            << "PRIMARY:id kod:tarifa kod:id";
+        QTest::newRow("tarifa second only") << "CREATE INDEX delovi ON tarifi (tar1, tarifa)" << false
+                                            << QStringList{quoted::i1, quoted::ci, quoted::di}
+                                            << "PRIMARY:id delovi:tar1 delovi:tarifa";
+        QTest::newRow("left by a cut pass") << ours << true << QStringList{quoted::i1, quoted::di} << "PRIMARY:id";
+        QTest::newRow("left by a cut pass, beside an own")
+            << ours + QStringLiteral("; ") + own << true << QStringList{quoted::i1, quoted::di}
+            << "PRIMARY:id sifra:tarifa";
+    }
+    void codeIndex()
+    {
+        QFETCH(QString, indexes);
+        QFETCH(bool, cut);
+        QFETCH(QStringList, sent);
+        QFETCH(QString, after);
+        const QString baza = QStringLiteral("baza");
+        const QList<Row> rows{row("0306199000", "ракови", "5", "kg", 18), row("8462211000", "преси", "2.7", "kom", 18)};
+        fixture::createTarifi(baza, cut ? fixture::WithY2022 : fixture::NoMarker, rows);
+        if (cut)
+            testing::runSql(QStringLiteral("CREATE TABLE tarifa2022 (ct21 varchar(10), ct22 varchar(10))"), baza);
+        if (!indexes.isEmpty())
+            testing::runSql(indexes, baza);
+
+        testing::StatementRecorder recorder;
+        tariff::PlanAccount plan(remap::program());
+        tariff::Run::plan(remap::program(), plan)->mainPass();
+        for (const QString& s : recorder.statements())
+            QVERIFY2(testing::isRead(s), qPrintable(s));
+        QCOMPARE(plan.databases().value(0).index, sent.contains(quoted::ci)   ? tariff::CodeIndex::Temporary
+                                                  : sent.contains(quoted::di) ? tariff::CodeIndex::LeftOver
+                                                                              : tariff::CodeIndex::Own);
+
+        recorder.clear();
+        const fixture::Outcome o = fixture::runOnce(remap::program());
+        QVERIFY2(o.completed, qPrintable(o.errors.join(QLatin1Char('\n'))));
+        const QStringList indexStatements{quoted::i1, quoted::i2, quoted::ci, quoted::di};
+        QStringList sentIndex;
+        for (const QString& s : recorder.statements(QStringLiteral("MyConnection1")))
+            if (indexStatements.contains(s))
+                sentIndex << s;
+        QCOMPARE(sentIndex, sent);
+        QCOMPARE(fixture::sorted(fixture::tarifi(baza)), fixture::expectedRemap(rows));
+        QCOMPARE(fixture::scalar(baza, QStringLiteral("SELECT GROUP_CONCAT(CONCAT(index_name, ':', column_name) "
+                                                      "ORDER BY index_name<>'PRIMARY', index_name, seq_in_index "
+                                                      "SEPARATOR ' ') FROM information_schema.statistics "
+                                                      "WHERE table_schema='baza' AND table_name='tarifi'")),
+                 after);
     }
 
     // Another maintenance program holds the server: the window reports it

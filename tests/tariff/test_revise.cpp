@@ -46,6 +46,11 @@ const QString InsertHead2 = QStringLiteral("INSERT INTO `tarifa2022_2` VALUES");
 const QString q4 = QStringLiteral("select * from tarifa2022_2 order by ct");
 const QString c5 = QStringLiteral("update tarifi set stapka=:cstapka where tarifa=:tar");
 const QString drop1 = QStringLiteral("drop table if exists tarifa2022_2");
+// The index on tarifa the walks look codes up by, added where tarifi has none.
+const QString i1 = QStringLiteral("SELECT * FROM information_schema.statistics WHERE table_schema='baza' AND table_name='tarifi' AND column_name='tarifa' AND seq_in_index=1");
+const QString i2 = QStringLiteral("SELECT * FROM information_schema.statistics WHERE table_schema='baza1' AND table_name='tarifi' AND column_name='tarifa' AND seq_in_index=1");
+const QString ci = QStringLiteral("CREATE INDEX `tarnel_tarifa` ON `tarifi` (`tarifa`)");
+const QString di = QStringLiteral("DROP INDEX `tarnel_tarifa` ON `tarifi`");
 const QString useBaza1 = QStringLiteral("USE `baza1`");
 // A scratch table still there in a database with the marker column: its pass was cut.
 const QString scratch1 = QStringLiteral("SELECT * FROM information_schema.columns WHERE table_schema='baza' AND table_name='tarifa2022_1'");
@@ -89,12 +94,15 @@ QStringList fixedStatements(const QStringList& sent)
     return out;
 }
 
-// A pass that updates the current database.
+// A pass that updates the current database (the requirement's), whose
+// tarifi has no index on tarifa.
 QStringList onePass(const QString& requirement)
 {
-    return {requirement, quoted::drop, quoted::CreateTarifi,  quoted::InsertHead,
-            quoted::q1,  quoted::c1,   quoted::CreateTarifi2, quoted::InsertHead2,
-            quoted::q4,  quoted::q1,   quoted::drop,          quoted::drop1};
+    const QString& index = requirement == quoted::r1 ? quoted::i1 : quoted::i2;
+    return {requirement,         quoted::drop,  quoted::CreateTarifi, quoted::InsertHead, quoted::q1,
+            index,               quoted::ci,    quoted::c1,           quoted::CreateTarifi2,
+            quoted::InsertHead2, quoted::q4,    quoted::q1,           quoted::di,
+            quoted::drop,        quoted::drop1};
 }
 
 // The statements of a whole run: the lock taken first and released last.

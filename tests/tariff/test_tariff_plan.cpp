@@ -244,6 +244,12 @@ private slots:
                 if (!codes.isEmpty())
                     fromJson << QStringLiteral("  %1, e.g. %2").arg(words[k], codes.join(QStringLiteral(", ")));
             }
+            // The tarifi of the fixture has no index on tarifa.
+            const QJsonValue index = d[QStringLiteral("temporaryIndex")];
+            if (index[QStringLiteral("name")] == QStringLiteral("tarnel_tarifa") && index[QStringLiteral("add")].toBool()
+                && index[QStringLiteral("drop")].toBool())
+                fromJson << QStringLiteral("  temporary index: would add tarnel_tarifa on tarifi (tarifa) for the walks "
+                                           "and drop it at the end");
         }
         QStringList fromText = text.standardOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(fromText.takeLast(), QStringLiteral("work pending: the run would update the databases above"));
