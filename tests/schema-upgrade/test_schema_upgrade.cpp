@@ -761,6 +761,11 @@ private slots:
         }
         QProcessEnvironment env;
         env.insert(QStringLiteral("TARNEL_APP_DIR"), app.path());
+        // The plan finds it too, and is an error.
+        const testing::ProgramRun plan =
+            testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--plan")}, env);
+        QCOMPARE(plan.exitCode, 1);
+        QVERIFY2(plan.standardError.contains(message), qPrintable(plan.standardError));
         const testing::ProgramRun program =
             testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--unattended")}, env);
         QCOMPARE(program.exitCode, 1);
