@@ -1,5 +1,6 @@
 #include "persons-editor/fieldtext.h"
 
+#include "dbaccess/codec.h"
 #include "dbaccess/error.h"
 #include "dbaccess/errorreporter.h"
 
@@ -101,6 +102,15 @@ qsizetype ColumnInput::lengthAfter(const QString& inserted, bool replacesSelecti
 
 bool ColumnInput::refusesInsert(const db::Column& column, const QString& inserted, bool replacesSelection) const
 {
+    // Named by the field, never by the character: the field may be a
+    // password.
+    if (!db::windows1251().holds(inserted)) {
+        db::ErrorReporter::instance().report(
+            QStringLiteral("The text holds a character that field '%1' cannot store: the database keeps its texts "
+                           "in Windows-1251")
+                .arg(column.name));
+        return true;
+    }
     if (column.characters <= 0 || lengthAfter(inserted, replacesSelection) <= column.characters)
         return false;
     db::ErrorReporter::instance().report(
@@ -167,7 +177,7 @@ bool ColumnInput::eventFilter(QObject* watched, QEvent* event)
         for (const QChar c : key->text()) {
             if (!c.isPrint())
                 continue;
-            if (!acceptsCharacter(*column, c)) {
+            if (!acceptsCharacter(*column, c) || !db::windows1251().holds(QString(c))) {
                 QApplication::beep();
                 return true;
             }

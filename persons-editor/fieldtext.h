@@ -11,8 +11,9 @@
 namespace persons {
 
 // What a column of the result takes from the keyboard: numbers refuse
-// letters, and no column takes more characters than it holds (its length as
-// the server describes it). Everything else is left to the server.
+// letters, no column takes a character that Windows-1251 (in which the texts
+// travel) cannot hold, and none takes more characters than it holds (its
+// length as the server describes it). Everything else is left to the server.
 
 // True when a value of the column can contain the character. Texts and
 // dates take every character.
@@ -27,8 +28,9 @@ db::Value valueFromText(const db::Column& column, const QString& text);
 // Guards an editor of one column: a key whose character the column cannot
 // hold, or that would make the text longer than the column holds, is
 // refused with a beep; a paste (keys, the editor's menu, the middle button)
-// or drop that would make it too long is refused with a message naming the
-// column and its length. The column is
+// or drop that would make it too long, or that holds a character
+// Windows-1251 cannot hold, is refused with a message naming the column
+// (never the character: the column may hold passwords). The column is
 // looked up each time, since a query learns its columns only when it opens.
 class ColumnInput : public QObject {
 public:
