@@ -255,15 +255,41 @@ void Connection::switchDatabase(const QString& database)
         fail(QStringLiteral("USE `%1`").arg(database), {});
 }
 
-void Connection::fail(const QString& statement, const QString& holder)
+namespace {
+
+template <class Kind>
+[[noreturn]] void raise(QString message, unsigned number, QString sqlState, const QString& statement,
+                        const QString& holder)
 {
-    const unsigned number = mysql_errno(mysql_);
-    lost_ = number == CR_SERVER_GONE_ERROR || number == CR_SERVER_LOST || number == ER_CONNECTION_KILLED;
-    Error error(windows1251().decode(mysql_error(mysql_)));
-    error.withCode(number, QString::fromLatin1(mysql_sqlstate(mysql_)));
+    Kind error(std::move(message));
+    error.withCode(number, std::move(sqlState));
     if (!statement.isEmpty())
         error.withStatement(statement).withStatementHolder(holder);
     throw error;
+}
+
+} // namespace
+
+void Connection::fail(const QString& statement, const QString& holder)
+{
+    const unsigned number = mysql_errno(mysql_);
+    QString message = windows1251().decode(mysql_error(mysql_));
+    QString sqlState = QString::fromLatin1(mysql_sqlstate(mysql_));
+    lost_ = number == CR_SERVER_GONE_ERROR || number == CR_SERVER_LOST || number == ER_CONNECTION_KILLED;
+    if (lost_)
+        raise<ConnectionLost>(std::move(message), number, std::move(sqlState), statement, holder);
+    switch (number) {
+    case ER_NO_SUCH_TABLE:
+        raise<NoSuchTable>(std::move(message), number, std::move(sqlState), statement, holder);
+    case ER_BAD_FIELD_ERROR:
+        raise<NoSuchColumn>(std::move(message), number, std::move(sqlState), statement, holder);
+    case ER_LOCK_WAIT_TIMEOUT:
+        raise<LockWaitTimeout>(std::move(message), number, std::move(sqlState), statement, holder);
+    case ER_DUP_ENTRY:
+        raise<DuplicateKey>(std::move(message), number, std::move(sqlState), statement, holder);
+    default:
+        raise<Error>(std::move(message), number, std::move(sqlState), statement, holder);
+    }
 }
 
 void Connection::send(const QString& statement, const QString& holder)

@@ -326,15 +326,16 @@ void PlanRecorder::passStarted(const Pass& pass, int)
 // and empty, just before, and the guard would find nothing there.
 bool PlanRecorder::guardFinds(db::Query& guard)
 {
-    constexpr unsigned kNoSuchColumn = 1054;
-    constexpr unsigned kNoSuchTable = 1146;
     try {
         return db::Executor::guardFinds(guard);
-    } catch (const db::Error& error) {
-        if (current_.isEmpty() || (error.errorNumber() != kNoSuchColumn && error.errorNumber() != kNoSuchTable))
+    } catch (const db::NoSuchColumn&) {
+        if (current_.isEmpty())
             throw;
-        return false;
+    } catch (const db::NoSuchTable&) {
+        if (current_.isEmpty())
+            throw;
     }
+    return false;
 }
 
 void PlanRecorder::actionChecked(int, int action, bool inPlace, bool byStamp)

@@ -204,7 +204,7 @@ void UpgradeWindow::startUpgrade()
     }
     emit runFinished(completed);
     if (completed)
-        close(); // 7. the program's only window: the program ends
+        close(); // the program's only window: the program ends
 }
 
 // The window stays as the run left it, with the error in its middle and a
@@ -253,7 +253,7 @@ void UpgradeWindow::runUpgrade()
         throw;
     }
 
-    // 1. Neither is enabled again.
+    // A run is started once: neither is enabled again.
     continueButton_->setEnabled(false);
     promptLabel_->setEnabled(false);
     repaint_.now();

@@ -1,5 +1,6 @@
 // schema-upgrade against the throwaway server: the real window, shown on
-// the offscreen platform and driven by a mouse click (Parts 2.1 to 2.4).
+// the offscreen platform and driven by a mouse click: the run order, the
+// steps, the views and the data they correct or seed.
 
 #include "dbaccess/error.h"
 #include "dbaccess/errorreporter.h"
