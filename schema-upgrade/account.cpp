@@ -4,7 +4,7 @@ namespace upgrade {
 
 void RunAccount::passStarted(const Pass& pass, int)
 {
-    passes_.append({pass.schema});
+    passes_.append({pass.database.name});
 }
 
 void RunAccount::stepDone(int number, StepOutcome outcome)

@@ -25,7 +25,7 @@ class PassObserver {
 public:
     virtual ~PassObserver() = default;
 
-    // A pass over `pass.schema` begins; it has `steps` steps.
+    // A pass over `pass.database` begins; it has `steps` steps.
     virtual void passStarted(const Pass& pass, int steps)
     {
         Q_UNUSED(pass)

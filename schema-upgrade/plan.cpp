@@ -169,7 +169,7 @@ QStringList UpgradePlan::text() const
 {
     QStringList out;
     for (const PlannedPass& p : passes) {
-        out << p.pass->schema;
+        out << p.pass->database.name;
         for (const PlannedStep& s : p.steps) {
             QString line =
                 QStringLiteral("  %1  %2  %3").arg(s.number, 2).arg(verdict(s), -11).arg(guardFinding(s, *p.pass));
@@ -189,7 +189,7 @@ QStringList UpgradePlan::text() const
         }
         const Tally t = tally(p);
         out << QStringLiteral("  %1: %2 guarded steps would act, %3 in place (and %4 steps that run on every start)")
-                   .arg(p.pass->schema)
+                   .arg(p.pass->database.name)
                    .arg(t.pending)
                    .arg(t.inPlace)
                    .arg(t.everyStart);
@@ -263,7 +263,7 @@ QJsonObject UpgradePlan::json() const
             steps.append(o);
         }
         const Tally t = tally(p);
-        databases.append(QJsonObject{{QStringLiteral("database"), p.pass->schema},
+        databases.append(QJsonObject{{QStringLiteral("database"), p.pass->database.name},
                                      {QStringLiteral("acting"), t.pending},
                                      {QStringLiteral("inPlace"), t.inPlace},
                                      {QStringLiteral("everyStart"), t.everyStart},

@@ -268,21 +268,20 @@ const Step& step(int number)
 
 const Pass& mainPass()
 {
-    static const Pass pass{QStringLiteral("main"), QStringLiteral("baza"), QString(), range(1, 48)};
+    static const Pass pass{QStringLiteral("main"), db::kMainDatabase, range(1, 48)};
     return pass;
 }
 
 const Pass& secondPass()
 {
-    static const Pass pass{QStringLiteral("second"), QStringLiteral("baza1"), QStringLiteral("1"),
-                           range(1, 46) + QList<int>{48, 47}};
+    static const Pass pass{QStringLiteral("second"), db::kSecondDatabase, range(1, 46) + QList<int>{48, 47}};
     return pass;
 }
 
 QString holderName(const HolderName& holder, const Pass& pass)
 {
     const QString name = QString::fromLatin1(holder.name);
-    return holder.twin ? name + pass.suffix : name;
+    return holder.twin ? name + pass.database.twinSuffix : name;
 }
 
 namespace {
@@ -293,9 +292,9 @@ QString checkText(StepKind kind, const Declaration& holder, const char* table, c
     case StepKind::Unconditional:
         return {};
     case StepKind::ColumnProbe:
-        return db::columnProbe(pass.schema, QString::fromLatin1(table), QString::fromLatin1(column));
+        return db::columnProbe(pass.database.name, QString::fromLatin1(table), QString::fromLatin1(column));
     case StepKind::TableProbe:
-        return db::tableProbe(pass.schema, QString::fromLatin1(table));
+        return db::tableProbe(pass.database.name, QString::fromLatin1(table));
     case StepKind::RowCheck:
     case StepKind::Loop:
         return QString::fromUtf8(holder.text);

@@ -5,6 +5,8 @@
 // holder bears the suffix "1" in the second pass), the schema the probes name
 // and the order of steps 47 and 48.
 
+#include "dbaccess/companydatabases.h"
+
 #include <QList>
 #include <QString>
 #include <vector>
@@ -90,9 +92,8 @@ const std::vector<Step>& stepList();
 const Step& step(int number);
 
 struct Pass {
-    QString name;   // "main" or "second"
-    QString schema; // the database the probes name
-    QString suffix; // of the twin holders
+    QString name; // "main" or "second"
+    const db::CompanyDatabase& database;
     QList<int> order;
 };
 const Pass& mainPass();   // baza, steps 1 to 48

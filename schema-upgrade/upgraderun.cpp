@@ -9,11 +9,11 @@
 namespace upgrade {
 
 UpgradeComponents::UpgradeComponents()
-    : connection1(QStringLiteral("MyConnection1"), db::Settings::connection(QStringLiteral("baza"))),
+    : connection1(QStringLiteral("MyConnection1"), db::Settings::connection(db::kMainDatabase.name)),
       connection2(QStringLiteral("MyConnection2"), db::Settings::connection(QStringLiteral("test"))),
       holders(connection1),
       ver(connection2, QStringLiteral("ver"), QStringLiteral("select ver from ver")),
-      baza1Set(connection1, QStringLiteral("Baza1Set"), db::schemaProbe(QStringLiteral("baza1"))),
+      baza1Set(connection1, QStringLiteral("Baza1Set"), db::schemaProbe(db::kSecondDatabase.name)),
       verTable(connection1, QStringLiteral("qryVerTable"),
                db::columnProbe(QStringLiteral("test"), QStringLiteral("ver"), QStringLiteral("ver")))
 {
@@ -90,8 +90,8 @@ void UpgradeRun::runPasses()
 
     resources_.secondDatabase.reopen();
     if (resources_.secondDatabase.rowCount() > 0) {
-        resources_.connection.switchDatabase(QStringLiteral("baza1"));
         const Pass& second = secondPass();
+        resources_.connection.switchDatabase(second.database.name);
         observer_.passStarted(second, static_cast<int>(second.order.size()));
         runner.run(second, second.order);
     }

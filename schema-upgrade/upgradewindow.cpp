@@ -223,7 +223,7 @@ void UpgradeWindow::showFailure(const QString& text)
 // per frame.
 void UpgradeWindow::passStarted(const Pass& pass, int steps)
 {
-    statusArea_->passStarted(pass.schema, steps);
+    statusArea_->passStarted(pass.database.name, steps);
     repaint_.now();
 }
 

@@ -8,13 +8,6 @@
 #include <optional>
 
 namespace tariff {
-namespace {
-
-const QString kMain = QStringLiteral("baza");
-const QString kSecond = QStringLiteral("baza1");
-
-} // namespace
-
 Run::Run(const Program& program, RunObserver& observer, db::Executor& executor)
     : Run(
         program, observer,
@@ -96,80 +89,68 @@ void Run::runMainPass()
     databases_ = s.secondDatabaseProbe.present() ? 2 : 1;
     observer_.databasesFound(databases_);
 
-    s.markerProbeMain.reopen();
-    if (!s.markerProbeMain.present()) {
-        updateDatabase(s.requiredColumn ? &s.requiredColumn->main : nullptr, s.codeIndexMain, kMain);
-        observer_.passFinished(kMain, PassOutcome::Updated);
-    } else if (passWasCut(s.scratchProbeMain, s.rates ? &s.rates->scratchProbeMain : nullptr)) {
-        resumeDatabase(s.codeIndexMain, kMain);
-        observer_.passFinished(kMain, PassOutcome::Resumed);
-    } else {
-        observer_.passFinished(kMain, PassOutcome::AlreadyUpdated);
-    }
+    const PassOutcome main = outcomeFound(s.main);
+    if (main != PassOutcome::AlreadyUpdated)
+        passOver(s.main, main);
+    observer_.passFinished(s.main.database.name, main);
     // Also when baza was updated before: removes what a pass that failed
-    // before adding the marker column left. Only after the probe above,
-    // which reads a leftover table as a cut pass.
+    // before adding the marker column left. Only after the probes above,
+    // which read a leftover table as a cut pass.
     dropScratchTables();
 
     if (databases_ != 2) {
         observer_.finished();
         return;
     }
-    s.markerProbeSecond.reopen();
-    if (!s.markerProbeSecond.present()) {
-        runSecondPass();
+    const PassOutcome second = outcomeFound(s.second);
+    if (second != PassOutcome::AlreadyUpdated) {
+        runSecondPass(second);
         return;
     }
-    if (passWasCut(s.scratchProbeSecond, s.rates ? &s.rates->scratchProbeSecond : nullptr)) {
-        runSecondPass(Marker::AlreadyThere);
-        return;
-    }
-    observer_.passFinished(kSecond, PassOutcome::AlreadyUpdated);
+    observer_.passFinished(s.second.database.name, second);
     observer_.finished();
 }
 
-void Run::runSecondPass(Marker marker)
+void Run::runSecondPass(PassOutcome outcome)
 {
     Statements& s = st();
-    s.connection.switchDatabase(kSecond);
-    if (marker == Marker::Add)
-        updateDatabase(s.requiredColumn ? &s.requiredColumn->second : nullptr, s.codeIndexSecond, kSecond);
-    else
-        resumeDatabase(s.codeIndexSecond, kSecond);
+    s.connection.switchDatabase(s.second.database.name);
+    passOver(s.second, outcome);
     dropScratchTables();
-    observer_.passFinished(kSecond, marker == Marker::Add ? PassOutcome::Updated : PassOutcome::Resumed);
+    observer_.passFinished(s.second.database.name, outcome);
     observer_.finished();
 }
 
-// In a database with the marker column: is a scratch table of the pass
-// still there? The probes name the database, whatever the current one is.
-bool Run::passWasCut(db::Query& pairsProbe, db::Query* ratesProbe)
+// What a pass over the database would be: none when it has the marker
+// column and no scratch table of the pass (a pass that completes drops
+// them), the rest of a cut pass when it has both, else the whole pass.
+PassOutcome Run::outcomeFound(Statements::DatabaseProbes& probes)
 {
-    pairsProbe.reopen();
-    if (pairsProbe.present())
-        return true;
-    if (!ratesProbe)
-        return false;
-    ratesProbe->reopen();
-    return ratesProbe->present();
+    probes.marker.reopen();
+    if (!probes.marker.present())
+        return PassOutcome::Updated;
+    probes.scratch.reopen();
+    if (probes.scratch.present())
+        return PassOutcome::Resumed;
+    if (probes.scratchRates) {
+        probes.scratchRates->reopen();
+        if (probes.scratchRates->present())
+            return PassOutcome::Resumed;
+    }
+    return PassOutcome::AlreadyUpdated;
 }
 
-void Run::updateDatabase(db::Query* requiredColumnProbe, db::Query& codeIndexProbe, const QString& database)
-{
-    observer_.passStarted(database);
-    if (requiredColumnProbe)
-        requireColumn(requiredColumnProbe, database);
-    runPass(Marker::Add, codeIndexProbe);
-}
-
-// The pass again, from its leading drop, over a database whose pass was
-// cut: the code walk goes on after the rows the cut pass completed, and the
-// markings and rates only set values, so the result is that of an
+// The whole pass, or the rest of a cut one: run again from its leading
+// drop, its code walk going on after the rows the cut pass completed, and
+// the markings and rates only set values, so the result is that of an
 // uninterrupted pass.
-void Run::resumeDatabase(db::Query& codeIndexProbe, const QString& database)
+void Run::passOver(Statements::DatabaseProbes& probes, PassOutcome outcome)
 {
+    const QString& database = probes.database.name;
     observer_.passStarted(database);
-    runPass(Marker::AlreadyThere, codeIndexProbe);
+    if (outcome == PassOutcome::Updated && probes.requiredColumn)
+        requireColumn(*probes.requiredColumn, database);
+    runPass(outcome == PassOutcome::Updated ? Marker::Add : Marker::AlreadyThere, probes.codeIndex);
 }
 
 void Run::runPass(Marker marker, db::Query& codeIndexProbe)
@@ -217,10 +198,10 @@ CodeIndex Run::indexCodes(db::Query& probe)
     return index;
 }
 
-void Run::requireColumn(db::Query* probe, const QString& database)
+void Run::requireColumn(db::Query& probe, const QString& database)
 {
-    probe->reopen();
-    if (!probe->present()) {
+    probe.reopen();
+    if (!probe.present()) {
         const QString reason = program_.requiredColumn->message.arg(database);
         observer_.passRefused(database, reason);
         throw db::Error(reason);

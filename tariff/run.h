@@ -62,11 +62,10 @@ private:
     Statements& st();
     Tarifi& tarifi();
     void runMainPass();
-    void runSecondPass(Marker marker = Marker::Add);
-    bool passWasCut(db::Query& pairsProbe, db::Query* ratesProbe);
-    void requireColumn(db::Query* probe, const QString& database);
-    void updateDatabase(db::Query* requiredColumnProbe, db::Query& codeIndexProbe, const QString& database);
-    void resumeDatabase(db::Query& codeIndexProbe, const QString& database);
+    void runSecondPass(PassOutcome outcome = PassOutcome::Updated);
+    PassOutcome outcomeFound(Statements::DatabaseProbes& probes);
+    void passOver(Statements::DatabaseProbes& probes, PassOutcome outcome);
+    void requireColumn(db::Query& probe, const QString& database);
     void runPass(Marker marker, db::Query& codeIndexProbe);
     CodeIndex indexCodes(db::Query& probe);
     int completedPairs(const DataRows& pairs);

@@ -535,7 +535,7 @@ private slots:
             QStringList events;
             void passStarted(const upgrade::Pass& pass, int steps) override
             {
-                events << QStringLiteral("pass %1 %2").arg(pass.schema).arg(steps);
+                events << QStringLiteral("pass %1 %2").arg(pass.database.name).arg(steps);
             }
             void stepDone(int number, upgrade::StepOutcome outcome) override
             {
@@ -559,7 +559,7 @@ private slots:
         const auto expected = [](bool fresh) {
             QStringList events;
             for (const upgrade::Pass* pass : {&upgrade::mainPass(), &upgrade::secondPass()}) {
-                events << QStringLiteral("pass %1 48").arg(pass->schema);
+                events << QStringLiteral("pass %1 48").arg(pass->database.name);
                 for (const int n : pass->order) {
                     const upgrade::StepKind kind = upgrade::step(n).kind;
                     const bool acts =

@@ -63,7 +63,7 @@ QString outcomeWord(upgrade::StepOutcome outcome)
 
 // Records each step's outcome of a run.
 struct Outcomes : upgrade::PassObserver {
-    void passStarted(const upgrade::Pass& pass, int) override { list << pass.schema; }
+    void passStarted(const upgrade::Pass& pass, int) override { list << pass.database.name; }
     void stepDone(int number, upgrade::StepOutcome outcome) override
     {
         list << QStringLiteral("%1 %2").arg(number).arg(outcomeWord(outcome));
@@ -75,7 +75,7 @@ QStringList plannedOutcomes(const upgrade::UpgradePlan& plan)
 {
     QStringList out;
     for (const upgrade::PlannedPass& p : plan.passes) {
-        out << p.pass->schema;
+        out << p.pass->database.name;
         for (const upgrade::PlannedStep& s : p.steps)
             out << QStringLiteral("%1 %2").arg(s.number).arg(outcomeWord(s.outcome));
     }
