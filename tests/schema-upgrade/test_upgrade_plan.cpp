@@ -243,6 +243,21 @@ private slots:
         QVERIFY(!plan().pending());
     }
 
+    // The plan of the sample, text and JSON, as an administrator reads it.
+    void samplePlanAsGoldenFiles()
+    {
+        testing::loadSample();
+        const QStringList plan{QStringLiteral("--plan")};
+        const testing::ProgramRun text = testing::runProgram(QStringLiteral("schema-upgrade"), plan);
+        QCOMPARE(text.exitCode, 2);
+        const testing::ProgramRun json =
+            testing::runProgram(QStringLiteral("schema-upgrade"), plan + QStringList{QStringLiteral("--json")});
+        QCOMPARE(json.exitCode, 2);
+        const QString golden = QStringLiteral("tests/schema-upgrade/golden/sample-plan.");
+        QCOMPARE(testing::differenceFromGolden(text.standardOutput, golden + QStringLiteral("txt")), QString());
+        QCOMPARE(testing::differenceFromGolden(json.standardOutput, golden + QStringLiteral("json")), QString());
+    }
+
     void exitCodesAndJson()
     {
         testing::loadSample();
