@@ -63,13 +63,14 @@ Window::Window(const Program& program, QWidget* parent)
     bar_->setValue(0);
     bar_->setTextVisible(false);
 
-    // The run's three entry points, never shown: Button2 the main pass,
-    // Button1 the second pass, Button3 the supersede marking. Activation
-    // clicks Button2; the run goes on to the other two parts by itself, so
-    // nothing in the program clicks Button1 or Button3. They stay as the
-    // window's named handles on those parts (a click runs the part under the
-    // error reporter and the close guard, as the run would); the supersede
-    // marking reads the correspondence table, which exists only during a pass.
+    // The run's three entry points as the main application's window names
+    // them, never shown: Button2 the main pass, Button1 the second pass,
+    // Button3 the supersede marking. Activation starts the main pass itself;
+    // the run goes on to the other two parts by itself, so nothing in the
+    // program clicks these. They stay as the window's named handles on those
+    // parts (a click runs the part under the error reporter and the close
+    // guard, as the run would); the supersede marking reads the
+    // correspondence table, which exists only during a pass.
     connect(mainButton_, &QPushButton::clicked, this, [this] { perform(&Run::mainPass); });
     connect(hiddenButton(this, QStringLiteral("Button1"), QStringLiteral("Button1")), &QPushButton::clicked, this,
             [this] { perform(&Run::secondPass); });
@@ -114,7 +115,7 @@ void Window::startOnce()
     started_ = true;
     // Queued, so the run does not execute inside the delivery of the
     // activation event.
-    QTimer::singleShot(0, mainButton_, &QPushButton::click);
+    QTimer::singleShot(0, this, [this] { perform(&Run::mainPass); });
 }
 
 void Window::perform(void (Run::*handler)())
