@@ -4,6 +4,46 @@
 
 namespace upgrade {
 
+void PassObservers::passStarted(const Pass& pass, int steps)
+{
+    each([&](PassObserver& o) { o.passStarted(pass, steps); });
+}
+
+void PassObservers::actionChecked(int number, int action, bool inPlace, bool byStamp)
+{
+    each([&](PassObserver& o) { o.actionChecked(number, action, inPlace, byStamp); });
+}
+
+void PassObservers::readyToChange()
+{
+    each([](PassObserver& o) { o.readyToChange(); });
+}
+
+void PassObservers::stepDone(int number, StepOutcome outcome)
+{
+    each([&](PassObserver& o) { o.stepDone(number, outcome); });
+}
+
+void PassObservers::stampDue(const db::Value& now, const QString& after)
+{
+    each([&](PassObserver& o) { o.stampDue(now, after); });
+}
+
+void PassObservers::newerVersionKept(const db::Value& now, const QString& after)
+{
+    each([&](PassObserver& o) { o.newerVersionKept(now, after); });
+}
+
+void PassObservers::finished()
+{
+    each([](PassObserver& o) { o.finished(); });
+}
+
+void PassObservers::failed(const db::Error& error)
+{
+    each([&](PassObserver& o) { o.failed(error); });
+}
+
 PassRunner::PassRunner(Holders& holders, PassObserver& observer, db::Executor& executor)
     : holders_(holders), observer_(observer), executor_(executor)
 {

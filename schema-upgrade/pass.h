@@ -71,6 +71,32 @@ public:
     virtual void failed(const db::Error& error) { Q_UNUSED(error) }
 };
 
+// Hands every report to each observer in turn, in the order given. Every
+// report of the interface is passed on here, so an observer added to a run
+// hears all of them.
+class PassObservers : public PassObserver {
+public:
+    explicit PassObservers(QList<PassObserver*> all) : all_(std::move(all)) { }
+
+    void passStarted(const Pass& pass, int steps) override;
+    void actionChecked(int number, int action, bool inPlace, bool byStamp) override;
+    void readyToChange() override;
+    void stepDone(int number, StepOutcome outcome) override;
+    void stampDue(const db::Value& now, const QString& after) override;
+    void newerVersionKept(const db::Value& now, const QString& after) override;
+    void finished() override;
+    void failed(const db::Error& error) override;
+
+private:
+    template <class Report> void each(Report&& report)
+    {
+        for (PassObserver* o : all_)
+            report(*o);
+    }
+
+    QList<PassObserver*> all_;
+};
+
 class PassRunner {
 public:
     // Every statement that changes the database goes through `executor`.

@@ -42,51 +42,6 @@ QFrame* raisedPanel(QWidget* window, const QString& name)
     return panel;
 }
 
-// Hands every report of the run to each observer in turn.
-class Observers : public PassObserver {
-public:
-    explicit Observers(QList<PassObserver*> all) : all_(std::move(all)) { }
-
-    void passStarted(const Pass& pass, int steps) override
-    {
-        for (PassObserver* o : all_)
-            o->passStarted(pass, steps);
-    }
-    void stepDone(int number, StepOutcome outcome) override
-    {
-        for (PassObserver* o : all_)
-            o->stepDone(number, outcome);
-    }
-    void readyToChange() override
-    {
-        for (PassObserver* o : all_)
-            o->readyToChange();
-    }
-    void stampDue(const db::Value& now, const QString& after) override
-    {
-        for (PassObserver* o : all_)
-            o->stampDue(now, after);
-    }
-    void newerVersionKept(const db::Value& now, const QString& after) override
-    {
-        for (PassObserver* o : all_)
-            o->newerVersionKept(now, after);
-    }
-    void finished() override
-    {
-        for (PassObserver* o : all_)
-            o->finished();
-    }
-    void failed(const db::Error& error) override
-    {
-        for (PassObserver* o : all_)
-            o->failed(error);
-    }
-
-private:
-    QList<PassObserver*> all_;
-};
-
 } // namespace
 
 UpgradeWindow::UpgradeWindow(QWidget* parent)
@@ -258,7 +213,7 @@ void UpgradeWindow::runUpgrade()
     promptLabel_->setEnabled(false);
     repaint_.now();
 
-    Observers observers(otherObservers_ + QList<PassObserver*>{this});
+    PassObservers observers(otherObservers_ + QList<PassObserver*>{this});
     UpgradeRun run(components_->resources(), versionLabel_->text(), observers);
     run.run();
     lock->release();
