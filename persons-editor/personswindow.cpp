@@ -4,7 +4,7 @@
 #include "persons-editor/datafield.h"
 #include "persons-editor/datagrid.h"
 #include "persons-editor/prompts.h"
-#include "persons-editor/querytablemodel.h"
+#include "persons-editor/personsmodel.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -63,10 +63,10 @@ QFont windowFont(int pixelSize)
 
 // The message after a save whose changes met other users' changes: each
 // such person by name, and what became of the row.
-QString conflictReport(const db::UpdateConflict& conflicts, const db::Query& persons)
+QString conflictReport(const UpdateConflict& conflicts, const PersonsModel& persons)
 {
     QStringList lines{QStringLiteral("Update failed. These persons were not saved:")};
-    for (const db::UpdateConflict::Row& c : conflicts.rows()) {
+    for (const UpdateConflict::Row& c : conflicts.rows()) {
         const auto text = [&](const char* column) {
             const int i = persons.columnIndex(QLatin1String(column));
             return i < 0 ? QString() : persons.value(c.row, i).displayText();
@@ -75,10 +75,10 @@ QString conflictReport(const db::UpdateConflict& conflicts, const db::Query& per
         if (person.isEmpty())
             person = QStringLiteral("id ") + text("id");
         switch (c.conflict) {
-        case db::Conflict::DeletedElsewhere:
+        case Conflict::DeletedElsewhere:
             lines << person + QStringLiteral(": deleted by another user");
             break;
-        case db::Conflict::ChangedElsewhere:
+        case Conflict::ChangedElsewhere:
             lines << person + QStringLiteral(": changed by another user");
             break;
         default:
@@ -102,8 +102,7 @@ PersonsWindow::PersonsWindow(const db::ConnectionSettings& settings, QWidget* pa
     : QWidget(parent),
       askToSave(askToSaveBeforeClosing),
       settings_(settings),
-      connection_(QStringLiteral("MyConnection1"), settings),
-      query_(connection_, QStringLiteral("MyQuery1"), statement)
+      connection_(QStringLiteral("MyConnection1"), settings)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ЛИЦА"));
@@ -118,15 +117,20 @@ PersonsWindow::PersonsWindow(const db::ConnectionSettings& settings, QWidget* pa
 
 PersonsWindow::~PersonsWindow()
 {
-    // The grid and the fields write what is typed back into the query when
+    // The grid and the fields write what is typed back into the model when
     // they lose the focus, which closing the window does; they must go while
-    // the query still exists (members die before the QWidget base closes).
+    // the connection still exists (members die before the QWidget base closes).
     qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    delete model_;
 }
 
 void PersonsWindow::buildControls()
 {
-    QList<QueryTableModel::ShownColumn> shown;
+    QList<PersonsModel::ShownColumn> shown;
+    for (const PersonColumn& c : personColumns)
+        shown.append({QLatin1String(c.column), c.caption});
+    model_ = new PersonsModel(connection_, QStringLiteral("MyQuery1"), statement, shown, this);
+
     for (int i = 0; i < personColumns.size(); ++i) {
         const PersonColumn& c = personColumns[i];
         auto* label = new QLabel(c.caption, this);
@@ -140,14 +144,13 @@ void PersonsWindow::buildControls()
         if (needed > c.label.width())
             label->setGeometry(c.label.adjusted(c.label.width() - needed, 0, 0, 0));
 
-        auto* field = new DataField(query_, QLatin1String(c.column), this);
+        auto* field = new DataField(*model_, QLatin1String(c.column), this);
         field->setObjectName(QStringLiteral("DBEdit%1").arg(i + 1));
         field->setFont(windowFont(13));
         setTextColour(field, QPalette::Text);
         field->setFrame(false);
         field->setGeometry(c.field);
         fields_.append(field);
-        shown.append({QLatin1String(c.column), c.caption});
     }
     // The password is never shown in the clear, neither here nor in the grid.
     fields_[passwordColumn]->setEchoMode(QLineEdit::Password);
@@ -167,7 +170,6 @@ void PersonsWindow::buildControls()
     connect(remove, &QPushButton::clicked, this, &PersonsWindow::deletePerson);
     connect(saveButton_, &QPushButton::clicked, this, &PersonsWindow::save);
 
-    model_ = new QueryTableModel(query_, shown, this);
     grid_ = new DataGrid(*model_, {passwordColumn}, rowIndicatorWidth, this);
     grid_->setObjectName(QStringLiteral("SMDBGrid1"));
     grid_->setFont(windowFont(13));
@@ -223,8 +225,8 @@ void PersonsWindow::onFirstActivation()
     db::ErrorReporter::instance().guard([this] {
         // The very values the connection was made with: the session stays.
         connection_.setCredentials(settings_.user, settings_.password);
-        query_.open();
-        query_.appendRow();
+        model_->open();
+        model_->appendRow();
     });
 }
 
@@ -239,7 +241,7 @@ void PersonsWindow::newPerson()
 {
     db::ErrorReporter::instance().guard([this] {
         updateRecord();
-        query_.appendRow();
+        model_->appendRow();
         fields_.first()->setFocus(Qt::OtherFocusReason);
     });
 }
@@ -248,29 +250,26 @@ void PersonsWindow::deletePerson()
 {
     db::ErrorReporter::instance().guard([this] {
         // A new row goes with whatever was typed into it.
-        if (!query_.isPendingNewRow(query_.currentRow()))
+        if (!model_->isPendingNewRow(model_->currentRow()))
             updateRecord();
-        query_.deleteRow();
+        model_->deleteRow();
     });
 }
 
 bool PersonsWindow::save()
 {
-    const bool saved = db::ErrorReporter::instance().guard([this] {
-        updateRecord();
-        try {
-            query_.applyUpdates();
-        } catch (const db::UpdateConflict& conflicts) {
-            throw db::Error(conflictReport(conflicts, query_));
-        }
-        query_.reopen();
-    });
     // A save refused part way keeps the rows as edited; what the server
     // took is stored, and the next save sends only the rest. Changes that
     // met other users' changes stay too, marked, for the operator to decide.
-    if (!saved)
-        model_->refresh();
-    return saved;
+    return db::ErrorReporter::instance().guard([this] {
+        updateRecord();
+        try {
+            model_->saveChanges();
+        } catch (const UpdateConflict& conflicts) {
+            throw db::Error(conflictReport(conflicts, *model_));
+        }
+        model_->reopen();
+    });
 }
 
 void PersonsWindow::dropTyping()
@@ -286,7 +285,7 @@ void PersonsWindow::closeEvent(QCloseEvent* event)
     // Typing is written into the rows first; a value its column refuses is
     // reported and stays where it was typed, and counts as a change.
     const bool written = db::ErrorReporter::instance().guard([this] { updateRecord(); });
-    if (!written || query_.hasUnappliedChanges()) {
+    if (!written || model_->hasUnappliedChanges()) {
         switch (askToSave(this)) {
         case QMessageBox::Save:
             if (!save())

@@ -8,7 +8,7 @@
 #include "persons-editor/datagrid.h"
 #include "persons-editor/fieldtext.h"
 #include "persons-editor/personswindow.h"
-#include "persons-editor/querytablemodel.h"
+#include "persons-editor/personsmodel.h"
 #include "support/layout.h"
 #include "support/testserver.h"
 
@@ -102,8 +102,8 @@ class PersonsEditorTest : public QObject {
     DataField* field(int n) const { return window->findChild<DataField*>(QStringLiteral("DBEdit%1").arg(n)); }
     QPushButton* button(const char* name) const { return window->findChild<QPushButton*>(QLatin1String(name)); }
     DataGrid* grid() const { return window->grid(); }
-    persons::QueryTableModel* model() const { return window->model(); }
-    db::Query& query() const { return window->persons(); }
+    persons::PersonsModel* model() const { return window->model(); }
+    persons::PersonsModel& query() const { return window->persons(); }
 
     void click(QWidget* w, QPoint at = {})
     {
@@ -239,8 +239,8 @@ private slots:
         const int last = static_cast<int>(rows.size()) - 1;
         QCOMPARE(query().currentRow(), last);
         QVERIFY(query().isPendingNewRow(last));
-        QCOMPARE(model()->headerData(last, Qt::Vertical, persons::QueryTableModel::RowStateRole).toInt(),
-                 int(persons::QueryTableModel::CurrentNewRow));
+        QCOMPARE(model()->headerData(last, Qt::Vertical, persons::PersonsModel::RowStateRole).toInt(),
+                 int(persons::PersonsModel::CurrentNewRow));
         QCOMPARE(grid()->currentIndex().row(), last);
         QCOMPARE(fieldTexts(), QStringList(6));
         QCOMPARE(QApplication::focusWidget(), field(Ime));
@@ -843,13 +843,13 @@ private slots:
         // Nothing typed is lost: the change stays, marked, the new person is shown as stored.
         QCOMPARE(shown().at(1), "Ѓорѓи|Стојановски|2207979450031|goran|gs2207|шпедитер");
         QCOMPARE(shown().at(2), "Нов|||||");
-        QCOMPARE(model()->headerData(1, Qt::Vertical, persons::QueryTableModel::RowStateRole).toInt(),
-                 int(persons::QueryTableModel::ConflictRow));
+        QCOMPARE(model()->headerData(1, Qt::Vertical, persons::PersonsModel::RowStateRole).toInt(),
+                 int(persons::PersonsModel::ConflictRow));
         QVERIFY(query().hasUnappliedChanges());
 
         clickCell(1, 0);
-        QCOMPARE(model()->headerData(1, Qt::Vertical, persons::QueryTableModel::RowStateRole).toInt(),
-                 int(persons::QueryTableModel::CurrentConflictRow));
+        QCOMPARE(model()->headerData(1, Qt::Vertical, persons::PersonsModel::RowStateRole).toInt(),
+                 int(persons::PersonsModel::CurrentConflictRow));
         recorder->clear();
         if (then == "бриши")
             clickButton("BitBtn2");
