@@ -15,9 +15,18 @@ db::TextQuoter quoterOf(ChangeWriter& writer)
 
 } // namespace
 
-UpdateConflict::UpdateConflict(QList<Row> rows)
-    : db::Error(QStringLiteral("Update failed. Found %1 records.").arg(rows.isEmpty() ? 0 : rows.first().found)),
-      rows_(std::move(rows))
+namespace {
+
+QString unsavedText(const QList<UpdateConflict::Row>& rows)
+{
+    if (!rows.isEmpty() && rows.first().refusal)
+        return rows.first().refusal->message();
+    return QStringLiteral("Update failed. Found %1 records.").arg(rows.isEmpty() ? 0 : rows.first().found);
+}
+
+} // namespace
+
+UpdateConflict::UpdateConflict(QList<Row> rows) : db::Error(unsavedText(rows)), rows_(std::move(rows))
 {
 }
 
@@ -280,15 +289,29 @@ void CachedRows::save(ChangeWriter& writer)
             const auto sameChange = [queued](const Row& r) { return r.queued == queued; };
             const auto deletion = std::find_if(deleted_.begin(), deleted_.end(), sameChange);
             if (deletion != deleted_.end()) {
-                sendDeletion(writer, *deletion);
+                try {
+                    sendDeletion(writer, *deletion);
+                } catch (const db::Error& e) {
+                    if (!refusesRow(e))
+                        throw;
+                    conflicts.append({-1, Conflict::Refused, 0, deletion->original, e});
+                    continue;
+                }
                 deleted_.erase(deletion);
                 continue;
             }
             const int index = static_cast<int>(std::find_if(rows_.begin(), rows_.end(), sameChange) - rows_.begin());
+            Row& row = rows_[index];
             quint64 found = 1;
-            const Conflict conflict = sendChange(writer, rows_[index], found);
-            if (conflict != Conflict::None)
-                conflicts.append({index, conflict, found});
+            try {
+                const Conflict conflict = sendChange(writer, row, found);
+                if (conflict != Conflict::None)
+                    conflicts.append({index, conflict, found, row.values, {}});
+            } catch (const db::Error& e) {
+                if (!refusesRow(e))
+                    throw;
+                conflicts.append({index, Conflict::Refused, 0, row.values, e});
+            }
         }
     } catch (...) {
         // The rows stored before the failure now show what the table holds.
@@ -296,7 +319,8 @@ void CachedRows::save(ChangeWriter& writer)
         throw;
     }
     for (const UpdateConflict::Row& c : std::as_const(conflicts))
-        rows_[c.row].conflict = c.conflict;
+        if (c.row >= 0)
+            rows_[c.row].conflict = c.conflict;
     rowsReset();
     if (!conflicts.isEmpty())
         throw UpdateConflict(conflicts);
@@ -314,11 +338,22 @@ QList<qint64> CachedRows::queuedChanges() const
     return order;
 }
 
-// A change already reported as a conflict is sent again on purpose: it
-// overwrites what the others stored.
+// A change already reported as a conflict with others' changes is sent
+// again on purpose: it overwrites what the others stored.
 db::RowMatch CachedRows::rowMatch(const Row& row) const
 {
-    return row.conflict == Conflict::None ? db::RowMatch::KeyAndChangedColumns : db::RowMatch::Key;
+    return row.conflict == Conflict::None || row.conflict == Conflict::Refused ? db::RowMatch::KeyAndChangedColumns
+                                                                               : db::RowMatch::Key;
+}
+
+bool CachedRows::refusesRow(const db::Error& error)
+{
+    // Integrity constraints (class 23) and data exceptions (class 22), and
+    // the two the server reports as general errors: a column without
+    // default left out, a value its column cannot take.
+    const unsigned noDefault = 1364, wrongValue = 1366;
+    return error.sqlState().startsWith(QLatin1String("23")) || error.sqlState().startsWith(QLatin1String("22"))
+        || error.errorNumber() == noDefault || error.errorNumber() == wrongValue;
 }
 
 void CachedRows::reloadRow(ChangeWriter& writer)

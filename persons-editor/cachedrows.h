@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace persons {
 
@@ -19,17 +20,20 @@ enum class Conflict {
     DeletedElsewhere, // the row is gone
     ChangedElsewhere, // another session changed a column this change changes
     NotFound,         // the row is not found, and without a key there is no telling why
+    Refused,          // the server refused the row's values (a duplicate key, a missing value, ...)
 };
 
 // Thrown by CachedRows::save() once every other change has gone out. Its
-// text is "Update failed. Found %d records." with the first such change's
-// count; rows() says which rows met a conflict, and which.
+// text is the first refusal's, or "Update failed. Found %d records." with
+// the first conflict's count; rows() says which rows were not stored, and why.
 class UpdateConflict : public db::Error {
 public:
     struct Row {
-        int row;
+        int row; // -1 for a deletion
         Conflict conflict;
         quint64 found;
+        QList<db::Value> values;          // as the change would have stored them
+        std::optional<db::Error> refusal; // the server's error, for Conflict::Refused
     };
     explicit UpdateConflict(QList<Row> rows);
     const QList<Row>& rows() const { return rows_; }
@@ -116,9 +120,15 @@ public:
     // stored, stays as it is (a pending one is dropped, as by cancel()).
     void reloadRow(ChangeWriter& writer);
     // Sends every cached change, in the order made. Throws UpdateConflict
-    // when changes met rows that others changed or deleted; those stay
-    // cached and marked, every other one is sent.
+    // when changes met rows that others changed or deleted, or values the
+    // server refuses; those stay cached and marked, every other one is sent.
+    // Any other failure ends the save; what was sent before it is stored.
     void save(ChangeWriter& writer);
+
+    // True for a failure that concerns the values of the one row it was
+    // sent for (a duplicate key, a column without default, a value its
+    // column cannot hold): the other changes can still be stored.
+    static bool refusesRow(const db::Error& error);
 
     // True while the current row is open for changes (a new row or an edited one).
     bool hasPendingRow() const { return mode_ != Mode::Browse; }

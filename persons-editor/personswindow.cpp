@@ -4,6 +4,7 @@
 #include "persons-editor/datafield.h"
 #include "persons-editor/datagrid.h"
 #include "persons-editor/prompts.h"
+#include "persons-editor/unsavedreport.h"
 #include "persons-editor/personsmodel.h"
 
 #include <QCloseEvent>
@@ -27,16 +28,27 @@ struct PersonColumn {
     QRect label;
     QRect field;
     int gridWidth;
+    QString inWords; // what the column holds, in messages
 };
 
+// clang-format off
 const QList<PersonColumn> personColumns = {
-    {"ime", QStringLiteral("име"), {56, 64, 22, 16}, {96, 56, 121, 22}, 100},
-    {"prezime", QStringLiteral("презиме"), {32, 96, 49, 16}, {96, 88, 121, 22}, 150},
-    {"mb", QStringLiteral("ЕМБГ"), {47, 128, 32, 16}, {96, 120, 121, 22}, 100},
-    {"user", QStringLiteral("корисник"), {28, 160, 53, 16}, {96, 152, 121, 22}, 90},
-    {"password", QStringLiteral("лозинка"), {34, 192, 47, 16}, {96, 184, 121, 22}, 90},
-    {"status", QStringLiteral("статус"), {43, 224, 37, 16}, {96, 216, 121, 22}, 90},
+    {"ime",      QStringLiteral("име"),      {56, 64, 22, 16},  {96, 56, 121, 22},  100, QStringLiteral("name")},
+    {"prezime",  QStringLiteral("презиме"),  {32, 96, 49, 16},  {96, 88, 121, 22},  150, QStringLiteral("surname")},
+    {"mb",       QStringLiteral("ЕМБГ"),     {47, 128, 32, 16}, {96, 120, 121, 22}, 100, QStringLiteral("ЕМБГ")},
+    {"user",     QStringLiteral("корисник"), {28, 160, 53, 16}, {96, 152, 121, 22}, 90,  QStringLiteral("user name")},
+    {"password", QStringLiteral("лозинка"),  {34, 192, 47, 16}, {96, 184, 121, 22}, 90,  QStringLiteral("password")},
+    {"status",   QStringLiteral("статус"),   {43, 224, 37, 16}, {96, 216, 121, 22}, 90,  QStringLiteral("status")},
 };
+// clang-format on
+
+QHash<QString, QString> columnsInWords()
+{
+    QHash<QString, QString> words;
+    for (const PersonColumn& c : personColumns)
+        words.insert(QLatin1String(c.column), c.inWords);
+    return words;
+}
 const int passwordColumn = 4;
 
 const QRect newPersonButton(16, 16, 97, 25);
@@ -59,34 +71,6 @@ QFont windowFont(int pixelSize)
         font.setStretch(QFont::SemiCondensed);
     font.setPixelSize(pixelSize);
     return font;
-}
-
-// The message after a save whose changes met other users' changes: each
-// such person by name, and what became of the row.
-QString conflictReport(const UpdateConflict& conflicts, const PersonsModel& persons)
-{
-    QStringList lines{QStringLiteral("Update failed. These persons were not saved:")};
-    for (const UpdateConflict::Row& c : conflicts.rows()) {
-        const auto text = [&](const char* column) {
-            const int i = persons.columnIndex(QLatin1String(column));
-            return i < 0 ? QString() : persons.value(c.row, i).displayText();
-        };
-        QString person = (text("ime") + QLatin1Char(' ') + text("prezime")).trimmed();
-        if (person.isEmpty())
-            person = QStringLiteral("id ") + text("id");
-        switch (c.conflict) {
-        case Conflict::DeletedElsewhere:
-            lines << person + QStringLiteral(": deleted by another user");
-            break;
-        case Conflict::ChangedElsewhere:
-            lines << person + QStringLiteral(": changed by another user");
-            break;
-        default:
-            lines << person + QStringLiteral(": Update failed. Found %1 records").arg(c.found);
-            break;
-        }
-    }
-    return lines.join(QLatin1Char('\n'));
 }
 
 void setTextColour(QWidget* widget, QPalette::ColorRole role)
@@ -258,15 +242,17 @@ void PersonsWindow::deletePerson()
 
 bool PersonsWindow::save()
 {
-    // A save refused part way keeps the rows as edited; what the server
-    // took is stored, and the next save sends only the rest. Changes that
-    // met other users' changes stay too, marked, for the operator to decide.
+    // Every change that can be stored is stored. Changes that met other
+    // users' changes, or values the database refuses, stay as edited,
+    // marked, for the operator to decide; the next save sends only those.
+    // A save that fails otherwise stops there: what the server took is
+    // stored, and the next save sends only the rest.
     return db::ErrorReporter::instance().guard([this] {
         updateRecord();
         try {
             model_->saveChanges();
-        } catch (const UpdateConflict& conflicts) {
-            throw db::Error(conflictReport(conflicts, *model_));
+        } catch (const UpdateConflict& unsaved) {
+            throw db::Error(unsavedReport(unsaved, model_->columns(), columnsInWords()));
         }
         model_->reopen();
     });

@@ -28,10 +28,11 @@ const QList<Column> columns{
     column("id", MYSQL_TYPE_LONG, PRI_KEY_FLAG | AUTO_INCREMENT_FLAG | NOT_NULL_FLAG),
     column("ime", MYSQL_TYPE_VAR_STRING),
     column("prezime", MYSQL_TYPE_VAR_STRING),
+    column("user", MYSQL_TYPE_VAR_STRING),
 };
 const QList<QList<Value>> asRead{
-    {Value::whole(3), Value::text("Марија"), Value::text("Петровска")},
-    {Value::whole(4), Value::text("Горан"), Value::text("Стојановски")},
+    {Value::whole(3), Value::text("Марија"), Value::text("Петровска"), Value()},
+    {Value::whole(4), Value::text("Горан"), Value::text("Стојановски"), Value()},
 };
 const quint64 firstNewId = 10;
 
@@ -43,10 +44,16 @@ public:
     QStringList sent;
     // Person by id as others left it; nullopt for one they deleted.
     QMap<qint64, std::optional<QList<Value>>> elsewhere;
+    // Values a unique key already holds.
+    QStringList taken;
 
     quint64 execute(const QString& statement) override
     {
         sent << statement;
+        for (const QString& value : std::as_const(taken))
+            if (statement.contains(quote(value)))
+                throw db::Error(QStringLiteral("Duplicate entry '%1' for key 'uq_user'").arg(value))
+                    .withCode(1062, QStringLiteral("23000"));
         if (statement.startsWith(QLatin1String("INSERT"))) {
             ++lastId_;
             return 1;
@@ -133,6 +140,8 @@ void run(const QString& step, CachedRows& rows, TableOfTwo& table)
         } catch (const db::Error& e) {
             table.sent << QStringLiteral("! ") + e.message();
         }
+    } else if (verb == QLatin1String("taken")) { // taken <text>: a unique key holds it
+        table.taken << words[1];
     } else if (verb == QLatin1String("deletedElsewhere")) { // deletedElsewhere <id>
         table.elsewhere[words[1].toLongLong()] = std::nullopt;
     } else if (verb == QLatin1String("changedElsewhere")) { // changedElsewhere <row> <column>=<text>
@@ -145,7 +154,7 @@ void run(const QString& step, CachedRows& rows, TableOfTwo& table)
     }
 }
 
-const QString readPerson4 = QStringLiteral("SELECT `id`, `ime`, `prezime` FROM `lica` WHERE `id`=4");
+const QString readPerson4 = QStringLiteral("SELECT `id`, `ime`, `prezime`, `user` FROM `lica` WHERE `id`=4");
 
 } // namespace
 
@@ -207,6 +216,20 @@ private slots:
             << QStringList{"UPDATE `lica` SET `ime`='Ѓорѓи' WHERE `id`=4 AND `ime`='Горан'", readPerson4,
                            "! Update failed. Found 0 records.", readPerson4}
             << false;
+        QTest::newRow("a refused row does not stop the others; saved again, it alone goes")
+            << QStringList{"append", "set user=marija", "edit 1 prezime=Н", "taken marija", "save", "edit 2 user=ana",
+                           "save"}
+            << QStringList{"INSERT INTO `lica` (`user`) VALUES ('marija')",
+                           "UPDATE `lica` SET `prezime`='Н' WHERE `id`=4 AND `prezime`='Стојановски'",
+                           "! Duplicate entry 'marija' for key 'uq_user'", "INSERT INTO `lica` (`user`) VALUES ('ana')"}
+            << false;
+        QTest::newRow("a refused change of a stored row is sent again as a change of what was read")
+            << QStringList{"edit 0 user=marija", "taken marija", "save", "save"}
+            << QStringList{"UPDATE `lica` SET `user`='marija' WHERE `id`=3 AND `user` IS NULL",
+                           "! Duplicate entry 'marija' for key 'uq_user'",
+                           "UPDATE `lica` SET `user`='marija' WHERE `id`=3 AND `user` IS NULL",
+                           "! Duplicate entry 'marija' for key 'uq_user'"}
+            << true;
         QTest::newRow("changed elsewhere in another column: no conflict")
             << QStringList{"edit 1 ime=Ѓорѓи", "changedElsewhere 1 prezime=Туѓа", "save"}
             << QStringList{"UPDATE `lica` SET `ime`='Ѓорѓи' WHERE `id`=4 AND `ime`='Горан'"} << false;

@@ -737,7 +737,7 @@ private slots:
                                           << "CONSTRAINT `mb_13` failed for `baza`.`lica`";
         QTest::newRow("duplicate user") << ", UNIQUE KEY (user)" << int(User) << "marija"
                                         << "marija2"
-                                        << "Duplicate entry 'marija' for key 'user'";
+                                        << "the user name marija is already taken";
     }
     void aRefusedSaveKeepsTheRowsAndARetryStoresNothingTwice()
     {
@@ -754,8 +754,7 @@ private slots:
         retype(badField, bad);
         clickButton("Button1");
 
-        QCOMPARE(reported().size(), 1);
-        QVERIFY2(reported().first().startsWith(error), qPrintable(reported().first()));
+        QCOMPARE(reported(), QStringList{"Update failed. These persons were not saved:\nБојан: " + error + "."});
         QCOMPARE(stored("ime"), (QStringList{"Марија", "Горан", "Ана"}));
         QCOMPARE(shown().size(), 4); // as edited: no reopen
         QCOMPARE(shown().at(2), "Ана|||||");
@@ -770,6 +769,60 @@ private slots:
         QVERIFY(changesSent().first().startsWith("INSERT INTO `lica` (`ime`, "));
         QCOMPARE(stored("ime"), (QStringList{"Марија", "Горан", "Ана", "Бојан"}));
         QCOMPARE(shown().size(), 4);
+    }
+
+    void aRefusedPersonDoesNotStopTheOthers_data()
+    {
+        QTest::addColumn<QString>("alter"); // the table as another installation has it
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("storedAfterFix");
+        QTest::newRow("a user name taken") << "ADD UNIQUE KEY uq_user (user)"
+                                           << "the user name marija is already taken"
+                                           << "Ана|marija2|0";
+        QTest::newRow("a column the window does not show, without default")
+            << "ADD oddel int(11) NOT NULL"
+            << "the column oddel, which this window does not show, has no default value: the database needs a "
+               "default for it"
+            << QString();
+    }
+    void aRefusedPersonDoesNotStopTheOthers()
+    {
+        QFETCH(QString, alter);
+        QFETCH(QString, reason);
+        QFETCH(QString, storedAfterFix);
+        makeTable(twoPersons);
+        testing::runSql("ALTER TABLE baza.lica " + alter + ";");
+        openWindow();
+        typeText(field(Ime), "Ана");
+        retype(User, "marija");
+        clickCell(1, 1);
+        retype(Prezime, "Нов");
+        clickButton("Button1");
+
+        QCOMPARE(changesSent(),
+                 (QStringList{"INSERT INTO `lica` (`ime`, `user`) VALUES ('Ана', 'marija')",
+                              "UPDATE `lica` SET `prezime`='Нов' WHERE `id`=4 AND `prezime`='Стојановски'"}));
+        QCOMPARE(reported(), QStringList{"Update failed. These persons were not saved:\nАна: " + reason + "."});
+        QCOMPARE(stored("ime, prezime"), (QStringList{"Марија|Петровска", "Горан|Нов"}));
+        // The refused person stays as typed, marked; the stored one is not.
+        QCOMPARE(shown().at(2), "Ана|||marija||");
+        QCOMPARE(model()->headerData(2, Qt::Vertical, persons::PersonsModel::RowStateRole).toInt(),
+                 int(persons::PersonsModel::ConflictRow));
+        QCOMPARE(model()->headerData(1, Qt::Vertical, persons::PersonsModel::RowStateRole).toInt(),
+                 int(persons::PersonsModel::CurrentRow));
+        QVERIFY(query().hasUnappliedChanges());
+        if (storedAfterFix.isEmpty())
+            return;
+
+        // Corrected, it alone goes with the next save.
+        recorder->clear();
+        clickCell(2, 3);
+        retype(User, "marija2");
+        clickButton("Button1");
+        QCOMPARE(reported().size(), 1);
+        QCOMPARE(changesSent(), QStringList{"INSERT INTO `lica` (`ime`, `user`) VALUES ('Ана', 'marija2')"});
+        QCOMPARE(stored("ime, user, potpisnik").last(), storedAfterFix);
+        QVERIFY(!query().hasUnappliedChanges());
     }
 
     // ---- other users changing the same persons meanwhile
