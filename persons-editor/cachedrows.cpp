@@ -30,6 +30,11 @@ UpdateConflict::UpdateConflict(QList<Row> rows) : db::Error(unsavedText(rows)), 
 {
 }
 
+SaveStopped::SaveStopped(const db::Error& cause, QList<CachedChange> stored, QList<CachedChange> waiting)
+    : db::Error(cause), stored_(std::move(stored)), waiting_(std::move(waiting))
+{
+}
+
 CachedRows::CachedRows(QString holder) : holder_(std::move(holder))
 {
 }
@@ -284,6 +289,7 @@ void CachedRows::save(ChangeWriter& writer)
     const QList<qint64> order = queuedChanges();
 
     QList<UpdateConflict::Row> conflicts;
+    QList<CachedChange> stored;
     try {
         for (const qint64 queued : std::as_const(order)) {
             const auto sameChange = [queued](const Row& r) { return r.queued == queued; };
@@ -297,24 +303,31 @@ void CachedRows::save(ChangeWriter& writer)
                     conflicts.append({-1, Conflict::Refused, 0, deletion->original, e});
                     continue;
                 }
+                stored.append({CachedChange::Deleted, deletion->original});
                 deleted_.erase(deletion);
                 continue;
             }
             const int index = static_cast<int>(std::find_if(rows_.begin(), rows_.end(), sameChange) - rows_.begin());
             Row& row = rows_[index];
+            const CachedChange::Kind kind = row.state == RowState::New ? CachedChange::New : CachedChange::Changed;
             quint64 found = 1;
             try {
                 const Conflict conflict = sendChange(writer, row, found);
                 if (conflict != Conflict::None)
                     conflicts.append({index, conflict, found, row.values, {}});
+                else
+                    stored.append({kind, row.values});
             } catch (const db::Error& e) {
                 if (!refusesRow(e))
                     throw;
                 conflicts.append({index, Conflict::Refused, 0, row.values, e});
             }
         }
-    } catch (...) {
+    } catch (const db::Error& e) {
         // The rows stored before the failure now show what the table holds.
+        rowsChanged();
+        throw SaveStopped(e, stored, waitingChanges());
+    } catch (...) {
         rowsChanged();
         throw;
     }
@@ -336,6 +349,22 @@ QList<qint64> CachedRows::queuedChanges() const
         order.append(row.queued);
     std::sort(order.begin(), order.end());
     return order;
+}
+
+QList<CachedChange> CachedRows::waitingChanges() const
+{
+    QList<CachedChange> waiting;
+    for (const qint64 queued : queuedChanges()) {
+        const auto sameChange = [queued](const Row& r) { return r.queued == queued; };
+        const auto deletion = std::find_if(deleted_.begin(), deleted_.end(), sameChange);
+        if (deletion != deleted_.end()) {
+            waiting.append({CachedChange::Deleted, deletion->original});
+            continue;
+        }
+        const Row& row = *std::find_if(rows_.begin(), rows_.end(), sameChange);
+        waiting.append({row.state == RowState::New ? CachedChange::New : CachedChange::Changed, row.values});
+    }
+    return waiting;
 }
 
 // A change already reported as a conflict with others' changes is sent

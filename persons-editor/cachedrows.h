@@ -42,6 +42,40 @@ private:
     QList<Row> rows_;
 };
 
+// A cached change: a new row, a changed one or a deleted one, with the
+// values it stores (a deleted row's as read).
+struct CachedChange {
+    enum Kind { New, Changed, Deleted };
+    Kind kind;
+    QList<db::Value> values;
+};
+
+// Thrown by CachedRows::save() when a failure other than a refused row
+// ends it: that failure (message, codes, statement), the changes the save
+// stored before it and those still cached, which the next save sends.
+class SaveStopped : public db::Error {
+public:
+    SaveStopped(const db::Error& cause, QList<CachedChange> stored, QList<CachedChange> waiting);
+    const QList<CachedChange>& stored() const { return stored_; }
+    const QList<CachedChange>& waiting() const { return waiting_; }
+
+    // The session was lost on the way; `failure` is empty when a new one was
+    // made, else why none could be.
+    void setConnectionLost(QString failure)
+    {
+        connectionLost_ = true;
+        reconnectFailure_ = std::move(failure);
+    }
+    bool connectionLost() const { return connectionLost_; }
+    const QString& reconnectFailure() const { return reconnectFailure_; }
+
+private:
+    QList<CachedChange> stored_;
+    QList<CachedChange> waiting_;
+    bool connectionLost_ = false;
+    QString reconnectFailure_;
+};
+
 // Where a save sends its statements: the window's session, or a recorder
 // where the statements are only looked at.
 class ChangeWriter {
@@ -122,7 +156,8 @@ public:
     // Sends every cached change, in the order made. Throws UpdateConflict
     // when changes met rows that others changed or deleted, or values the
     // server refuses; those stay cached and marked, every other one is sent.
-    // Any other failure ends the save; what was sent before it is stored.
+    // Any other failure ends the save with SaveStopped; what was sent
+    // before it is stored and leaves the cache.
     void save(ChangeWriter& writer);
 
     // True for a failure that concerns the values of the one row it was
@@ -162,6 +197,7 @@ private:
     Row& loaded(int row);
     void settlePending(bool keepUntouchedNewRow);
     QList<qint64> queuedChanges() const;
+    QList<CachedChange> waitingChanges() const;
     db::RowMatch rowMatch(const Row& row) const;
     void setCurrent(int row);
     void dropCurrentRow();

@@ -32,12 +32,47 @@ PersonsModel::PersonsModel(db::Connection& connection, const QString& holder, co
     rows_.setListener(this);
 }
 
+QString PersonsModel::connectAgain()
+{
+    connection_.close();
+    try {
+        connection_.connect();
+        return {};
+    } catch (const db::Error& e) {
+        return e.text();
+    }
+}
+
+template <typename Work> void PersonsModel::onSession(Work work)
+{
+    try {
+        work();
+    } catch (const db::Error& e) {
+        if (!connection_.isLost())
+            throw;
+        const QString failure = connectAgain();
+        if (failure.isEmpty()) {
+            work(); // a read, so it may go again
+            return;
+        }
+        throw db::Error(QStringLiteral("The connection to the server was lost (%1), and connecting again failed "
+                                       "(%2); try again when the server is back")
+                            .arg(e.message(), failure))
+            .withCode(e.errorNumber(), e.sqlState())
+            .withStatement(e.statement())
+            .withStatementHolder(e.statementHolder());
+    }
+}
+
 void PersonsModel::open()
 {
     if (rows_.isOpen())
         return;
-    query_.open();
-    rows_.load(query_.columns(), query_.rowCount(), [this](int row, int column) { return query_.value(row, column); });
+    onSession([this] {
+        query_.open();
+        rows_.load(query_.columns(), query_.rowCount(),
+                   [this](int row, int column) { return query_.value(row, column); });
+    });
 }
 
 void PersonsModel::reopen()
@@ -50,13 +85,19 @@ void PersonsModel::reopen()
 void PersonsModel::reloadRow()
 {
     SessionWriter writer(connection_, holder_);
-    rows_.reloadRow(writer);
+    onSession([&] { rows_.reloadRow(writer); });
 }
 
 void PersonsModel::saveChanges()
 {
     SessionWriter writer(connection_, holder_);
-    rows_.save(writer);
+    try {
+        rows_.save(writer);
+    } catch (SaveStopped& stopped) {
+        if (connection_.isLost())
+            stopped.setConnectionLost(connectAgain());
+        throw;
+    }
 }
 
 int PersonsModel::resultColumn(int shownColumn) const

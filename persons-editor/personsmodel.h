@@ -62,7 +62,9 @@ public:
     void settle() { rows_.settle(); }
     void cancel() { rows_.cancel(); }
     void reloadRow();
-    // Sends every cached change (CachedRows::save()).
+    // Sends every cached change (CachedRows::save()). A save stopped by a
+    // lost connection connects again (SaveStopped says whether it could);
+    // the changes not yet stored stay cached for the next save.
     void saveChanges();
 
     bool hasPendingRow() const { return rows_.hasPendingRow(); }
@@ -89,6 +91,12 @@ private:
     class SessionWriter;
 
     int resultColumn(int shownColumn) const;
+    // Runs a read on the session; one that finds the session lost connects
+    // again and reads once more.
+    template <typename Work> void onSession(Work work);
+    // Ends a lost session and starts a new one; empty when that worked,
+    // else why it did not.
+    QString connectAgain();
     void rowsWereReset() override;
     void rowsWereChanged() override;
     void rowWasChanged(int row) override;

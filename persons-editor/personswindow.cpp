@@ -253,6 +253,11 @@ bool PersonsWindow::save()
             model_->saveChanges();
         } catch (const UpdateConflict& unsaved) {
             throw db::Error(unsavedReport(unsaved, model_->columns(), columnsInWords()));
+        } catch (const SaveStopped& stopped) {
+            throw db::Error(stoppedSaveReport(stopped, model_->columns(), columnsInWords()))
+                .withCode(stopped.errorNumber(), stopped.sqlState())
+                .withStatement(stopped.statement())
+                .withStatementHolder(stopped.statementHolder());
         }
         model_->reopen();
     });

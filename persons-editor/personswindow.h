@@ -26,6 +26,8 @@ public:
     PersonsModel& persons() const { return *model_; }
     DataGrid* grid() const { return grid_; }
     PersonsModel* model() const { return model_; }
+    // The window's one session (MyConnection1).
+    db::Connection& connection() { return connection_; }
 
     // Asked when the window closes with changes not yet saved; replaceable
     // for tests.

@@ -30,6 +30,25 @@ public:
         return name;
     }
 
+    QString persons(const QList<CachedChange>& changes) const
+    {
+        QStringList names;
+        for (const CachedChange& change : changes) {
+            switch (change.kind) {
+            case CachedChange::New:
+                names << person(change.values) + QStringLiteral(" (new)");
+                break;
+            case CachedChange::Changed:
+                names << person(change.values) + QStringLiteral(" (changed)");
+                break;
+            case CachedChange::Deleted:
+                names << person(change.values) + QStringLiteral(" (deleted)");
+                break;
+            }
+        }
+        return names.join(QStringLiteral(", "));
+    }
+
     QString why(const UpdateConflict::Row& row) const
     {
         switch (row.conflict) {
@@ -101,6 +120,27 @@ QString unsavedReport(const UpdateConflict& unsaved, const QList<db::Column>& co
         const QString deleted = row.row < 0 ? QStringLiteral(" (to be deleted)") : QString();
         lines << reasons.person(row.values) + deleted + QStringLiteral(": ") + reasons.why(row);
     }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString stoppedSaveReport(const SaveStopped& stopped, const QList<db::Column>& columns,
+                          const QHash<QString, QString>& words)
+{
+    const Reasons reasons(columns, words);
+    QStringList lines;
+    if (!stopped.connectionLost())
+        lines << stopped.text();
+    else if (stopped.reconnectFailure().isEmpty())
+        lines << QStringLiteral("The connection to the server was lost (%1); the window has connected again.")
+                     .arg(stopped.message());
+    else
+        lines << QStringLiteral("The connection to the server was lost (%1), and connecting again failed (%2).")
+                     .arg(stopped.message(), stopped.reconnectFailure());
+    lines << (stopped.stored().isEmpty() ? QStringLiteral("Nothing was saved.")
+                                         : QStringLiteral("Saved: %1.").arg(reasons.persons(stopped.stored())));
+    if (!stopped.waiting().isEmpty())
+        lines << QStringLiteral("Not yet saved, kept for the next \"запиши\": %1.")
+                     .arg(reasons.persons(stopped.waiting()));
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -12,4 +12,9 @@ namespace persons {
 QString unsavedReport(const UpdateConflict& unsaved, const QList<db::Column>& columns,
                       const QHash<QString, QString>& words);
 
+// The message after a save that stopped on the way (a lost connection):
+// what happened, the persons it stored and those still waiting for "запиши".
+QString stoppedSaveReport(const SaveStopped& stopped, const QList<db::Column>& columns,
+                          const QHash<QString, QString>& words);
+
 } // namespace persons

@@ -46,10 +46,15 @@ public:
     QMap<qint64, std::optional<QList<Value>>> elsewhere;
     // Values a unique key already holds.
     QStringList taken;
+    // The change statement (counted from 1) that meets a lost connection; 0: none.
+    int cutAt = 0;
 
     quint64 execute(const QString& statement) override
     {
         sent << statement;
+        if (--cutAt == 0)
+            throw db::Error(QStringLiteral("Lost connection to server during query"))
+                .withCode(2013, QStringLiteral("HY000"));
         for (const QString& value : std::as_const(taken))
             if (statement.contains(quote(value)))
                 throw db::Error(QStringLiteral("Duplicate entry '%1' for key 'uq_user'").arg(value))
@@ -137,9 +142,16 @@ void run(const QString& step, CachedRows& rows, TableOfTwo& table)
     } else if (verb == QLatin1String("save")) {
         try {
             rows.save(table);
+        } catch (const persons::SaveStopped& e) {
+            table.sent << QStringLiteral("! %1 (%2 stored, %3 waiting)")
+                              .arg(e.message())
+                              .arg(e.stored().size())
+                              .arg(e.waiting().size());
         } catch (const db::Error& e) {
             table.sent << QStringLiteral("! ") + e.message();
         }
+    } else if (verb == QLatin1String("cutAt")) { // cutAt <n>: the n-th change from now meets a lost connection
+        table.cutAt = words[1].toInt();
     } else if (verb == QLatin1String("taken")) { // taken <text>: a unique key holds it
         table.taken << words[1];
     } else if (verb == QLatin1String("deletedElsewhere")) { // deletedElsewhere <id>
@@ -230,6 +242,14 @@ private slots:
                            "UPDATE `lica` SET `user`='marija' WHERE `id`=3 AND `user` IS NULL",
                            "! Duplicate entry 'marija' for key 'uq_user'"}
             << true;
+        QTest::newRow("a save cut half way: the next one sends the rest, once")
+            << QStringList{"append", "set ime=Ана", "edit 1 prezime=Н", "move 0", "delete", "cutAt 2", "save", "save"}
+            << QStringList{"INSERT INTO `lica` (`ime`) VALUES ('Ана')",
+                           "UPDATE `lica` SET `prezime`='Н' WHERE `id`=4 AND `prezime`='Стојановски'",
+                           "! Lost connection to server during query (1 stored, 2 waiting)",
+                           "UPDATE `lica` SET `prezime`='Н' WHERE `id`=4 AND `prezime`='Стојановски'",
+                           "DELETE FROM `lica` WHERE `id`=3"}
+            << false;
         QTest::newRow("changed elsewhere in another column: no conflict")
             << QStringList{"edit 1 ime=Ѓорѓи", "changedElsewhere 1 prezime=Туѓа", "save"}
             << QStringList{"UPDATE `lica` SET `ime`='Ѓорѓи' WHERE `id`=4 AND `ime`='Горан'"} << false;

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 using persons::DataField;
@@ -60,6 +61,41 @@ const QString rowRead = QStringLiteral(
     "SELECT `id`, `ime`, `prezime`, `mb`, `user`, `password`, `status`, `potpisnik` FROM `lica` WHERE `id`=4");
 
 enum Field { Ime = 1, Prezime, Mb, User, Password, Status };
+
+// Ends the window's session from a second one, as an administrator, a
+// server restart or a long night past the server's wait_timeout would: at
+// once, or just before the window sends its n-th change.
+class SessionCut {
+public:
+    explicit SessionCut(QString session) : session_(std::move(session)), killer_(testing::connect()) { }
+    ~SessionCut() { db::setStatementObserver({}); }
+    bool done() const { return done_; }
+
+    void now()
+    {
+        done_ = true;
+        killer_->execute(QStringLiteral("KILL CONNECTION %1").arg(session_));
+        // KILL returns before the session is gone; the window's next
+        // statement must not slip in before it is.
+        const QString gone =
+            QStringLiteral("SELECT COUNT(*) FROM information_schema.processlist WHERE id=%1").arg(session_);
+        for (int i = 0; i < 500 && testing::scalar(*killer_, gone) != QLatin1String("0"); ++i)
+            QThread::msleep(10);
+    }
+    void beforeChange(int n)
+    {
+        db::setStatementObserver([this, n](const QString& from, const QString& text) {
+            if (!done_ && from == QLatin1String("MyConnection1") && !testing::isRead(text) && ++seen_ == n)
+                now();
+        });
+    }
+
+private:
+    QString session_;
+    std::unique_ptr<db::Connection> killer_;
+    bool done_ = false;
+    int seen_ = 0;
+};
 
 } // namespace
 
@@ -822,6 +858,74 @@ private slots:
         QCOMPARE(reported().size(), 1);
         QCOMPARE(changesSent(), QStringList{"INSERT INTO `lica` (`ime`, `user`) VALUES ('Ана', 'marija2')"});
         QCOMPARE(stored("ime, user, potpisnik").last(), storedAfterFix);
+        QVERIFY(!query().hasUnappliedChanges());
+    }
+
+    // ---- a lost connection
+
+    void aLostSessionIsMadeAgainAndTheNextSaveStoresTheRestOnce_data()
+    {
+        QTest::addColumn<int>("cutBefore"); // the change the cut meets; 0: the session is gone before the save
+        QTest::addColumn<QString>("told");  // what the message says after its first line
+        QTest::addColumn<QStringList>("storedAfterCut");
+        const QStringList changes{"INSERT INTO `lica` (`ime`) VALUES ('Ана')",
+                                  "UPDATE `lica` SET `prezime`='Нов' WHERE `id`=4 AND `prezime`='Стојановски'",
+                                  "DELETE FROM `lica` WHERE `id`=3"};
+        const QString waiting = QStringLiteral("Not yet saved, kept for the next \"запиши\": ");
+        QTest::newRow("gone while the window was idle")
+            << 0 << "Nothing was saved.\n" + waiting + "Ана (new), Горан Нов (changed), Марија Петровска (deleted)."
+            << QStringList{"Марија|Петровска", "Горан|Стојановски"};
+        QTest::newRow("cut before the first change")
+            << 1 << "Nothing was saved.\n" + waiting + "Ана (new), Горан Нов (changed), Марија Петровска (deleted)."
+            << QStringList{"Марија|Петровска", "Горан|Стојановски"};
+        QTest::newRow("cut before the second change")
+            << 2 << "Saved: Ана (new).\n" + waiting + "Горан Нов (changed), Марија Петровска (deleted)."
+            << QStringList{"Марија|Петровска", "Горан|Стојановски", "Ана|NULL"};
+        QTest::newRow("cut before the third change")
+            << 3 << "Saved: Ана (new), Горан Нов (changed).\n" + waiting + "Марија Петровска (deleted)."
+            << QStringList{"Марија|Петровска", "Горан|Нов", "Ана|NULL"};
+    }
+    void aLostSessionIsMadeAgainAndTheNextSaveStoresTheRestOnce()
+    {
+        QFETCH(int, cutBefore);
+        QFETCH(QString, told);
+        QFETCH(QStringList, storedAfterCut);
+        makeTable(twoPersons);
+        openWindow();
+        const QString session = testing::scalar(window->connection(), QStringLiteral("SELECT CONNECTION_ID()"));
+        typeText(field(Ime), "Ана");
+        clickCell(1, 1);
+        retype(Prezime, "Нов");
+        clickCell(0, 0);
+        clickButton("BitBtn2");
+        const QStringList changes{"INSERT INTO `lica` (`ime`) VALUES ('Ана')",
+                                  "UPDATE `lica` SET `prezime`='Нов' WHERE `id`=4 AND `prezime`='Стојановски'",
+                                  "DELETE FROM `lica` WHERE `id`=3"};
+
+        recorder.reset(); // the cut watches the statements instead
+        {
+            SessionCut cut(session);
+            if (cutBefore == 0)
+                cut.now();
+            else
+                cut.beforeChange(cutBefore);
+            clickButton("Button1");
+            QVERIFY(cut.done());
+        }
+        QCOMPARE(reported().size(), 1);
+        const QString message = reported().first();
+        QVERIFY2(message.startsWith("The connection to the server was lost ("), qPrintable(message));
+        QVERIFY2(message.section('\n', 0, 0).endsWith("; the window has connected again."), qPrintable(message));
+        QCOMPARE(message.section('\n', 1), told);
+        QCOMPARE(stored("ime, prezime"), storedAfterCut);
+        QVERIFY(query().hasUnappliedChanges());
+
+        // The next save, on the new session, sends what is still waiting, once.
+        recorder = std::make_unique<testing::StatementRecorder>();
+        clickButton("Button1");
+        QCOMPARE(reported().size(), 1);
+        QCOMPARE(changesSent(), changes.mid(std::max(cutBefore, 1) - 1));
+        QCOMPARE(stored("ime, prezime"), (QStringList{"Горан|Нов", "Ана|NULL"}));
         QVERIFY(!query().hasUnappliedChanges());
     }
 
