@@ -88,15 +88,45 @@ db::Value valueFromText(const db::Column& column, const QString& text)
     return db::Value::text(text);
 }
 
+QString oneLine(const QString& text)
+{
+    const auto breaksLine = [](QChar c) {
+        return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    };
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!breaksLine(text[i])) {
+            out += text[i];
+            continue;
+        }
+        out += QLatin1Char(' ');
+        while (i + 1 < text.size() && breaksLine(text[i + 1]))
+            ++i;
+    }
+    return out;
+}
+
 ColumnInput::ColumnInput(ColumnLookup column, QLineEdit* editor)
     : QObject(editor), column_(std::move(column)), editor_(editor)
 {
     editor->installEventFilter(this);
+    // Connected before anyone else hears of the edit, so all see the text
+    // as it is kept.
+    connect(editor, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const QString kept = oneLine(text);
+        if (kept == text)
+            return;
+        const qsizetype cursor = oneLine(text.left(editor_->cursorPosition())).size();
+        editor_->setText(kept);
+        editor_->setModified(true);
+        editor_->setCursorPosition(static_cast<int>(cursor));
+    });
 }
 
 qsizetype ColumnInput::lengthAfter(const QString& inserted, bool replacesSelection) const
 {
-    return editor_->text().size() - (replacesSelection ? editor_->selectedText().size() : 0) + inserted.size();
+    return editor_->text().size() - (replacesSelection ? editor_->selectedText().size() : 0) + oneLine(inserted).size();
 }
 
 bool ColumnInput::refusesInsert(const db::Column& column, const QString& inserted, bool replacesSelection) const

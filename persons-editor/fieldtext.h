@@ -24,11 +24,16 @@ bool acceptsCharacter(const db::Column& column, QChar c);
 // type cannot take it.
 db::Value valueFromText(const db::Column& column, const QString& text);
 
+// The text with each run of control characters (tabs, line breaks, ...)
+// replaced by one space: a name takes one line, as a line edit shows it.
+QString oneLine(const QString& text);
+
 // Guards an editor of one column: a key whose character the column cannot
 // hold, or that would make the text longer than the column holds, is
 // refused with a beep; a paste (keys, the editor's menu, the middle button)
 // or drop that would make it too long is refused with a message naming the
-// column and its length. The column is
+// column and its length. Text that enters the editor (a paste, a drop)
+// comes in as oneLine() makes it. The column is
 // looked up each time, since a query learns its columns only when it opens.
 class ColumnInput : public QObject {
 public:

@@ -1127,6 +1127,43 @@ private slots:
         QCOMPARE(stored(name), kept.isEmpty() ? (inGrid ? QStringList() : QStringList{"NULL"}) : QStringList{kept});
     }
 
+    void pastedTabsAndLineBreaksBecomeOneSpace_data()
+    {
+        QTest::addColumn<bool>("inGrid");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("kept");
+        const QString name = QStringLiteral("Ана\tМарија\r\nПетрова");
+        QTest::newRow("field") << false << name << "Ана Марија Петрова";
+        QTest::newRow("cell") << true << name << "Ана Марија Петрова";
+        QTest::newRow("field, runs at both ends") << false << QStringLiteral("\n\n\tАна\u2028\v") << " Ана ";
+        // 30 characters once the line break is one space: it fits.
+        QTest::newRow("cell, fits once fitted")
+            << true << QStringLiteral("абвгдѓежзѕијклљ\r\nмнњопрстќуфхц") << "абвгдѓежзѕијклљ мнњопрстќуфхц";
+    }
+    void pastedTabsAndLineBreaksBecomeOneSpace()
+    {
+        QFETCH(bool, inGrid);
+        QFETCH(QString, pasted);
+        QFETCH(QString, kept);
+        makeTable(twoPersons);
+        openWindow();
+        clickCell(0, 0);
+        if (inGrid)
+            press(Qt::Key_F2);
+        else
+            click(field(Ime));
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->selectAll();
+        QApplication::clipboard()->setText(pasted);
+        press(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(editor->text(), kept);
+        press(Qt::Key_Return);
+        clickButton("Button1");
+        QCOMPARE(reported(), QStringList());
+        QCOMPARE(stored("ime"), (QStringList{kept, "Горан"}));
+    }
+
     void anEmptiedFieldOrCellStoresTheEmptyText_data()
     {
         QTest::addColumn<bool>("inGrid");
