@@ -11,7 +11,7 @@ namespace persons {
 DataField::DataField(PersonsModel& model, QString column, QWidget* parent)
     : QLineEdit(parent), model_(model), column_(std::move(column))
 {
-    new ColumnInput([this] { return model_.column(column_); }, this);
+    new ColumnInput([this] { return model_.column(column_); }, model_.label(column_), this);
     connect(this, &QLineEdit::textEdited, this, &DataField::beginEdit);
     connect(&model_, &QAbstractItemModel::modelReset, this, &DataField::refresh);
     connect(&model_, &PersonsModel::currentRowChanged, this, &DataField::refresh);

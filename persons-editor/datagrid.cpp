@@ -109,7 +109,7 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     auto* editor = new QLineEdit(parent);
     editor->setFrame(false);
     const int column = index.column();
-    new ColumnInput([this, column] { return model_.column(column); }, editor);
+    new ColumnInput([this, column] { return model_.column(column); }, model_.label(column), editor);
     if (secretColumns_.contains(column))
         editor->setEchoMode(QLineEdit::Password);
     return editor;

@@ -16,9 +16,10 @@
 namespace persons {
 namespace {
 
-[[noreturn]] void refuse(const QString& text, const QString& kind, const db::Column& column)
+[[noreturn]] void refuse(const QString& text, const QString& kind, const QString& label)
 {
-    throw db::Error(QStringLiteral("'%1' is not a valid %2 for field '%3'").arg(text, kind, column.name));
+    throw db::Error(QStringLiteral("\"%1\" takes %2, and '%3' is not one: correct it, or press Esc to take it back")
+                        .arg(label, kind, text));
 }
 
 QDate parseDate(const QString& text)
@@ -53,7 +54,7 @@ bool acceptsCharacter(const db::Column& column, QChar c)
     return true;
 }
 
-db::Value valueFromText(const db::Column& column, const QString& text)
+db::Value valueFromText(const db::Column& column, const QString& text, const QString& label)
 {
     if (text.isEmpty())
         return column.isNumeric() || column.isDate() || column.isDateTime() ? db::Value() : db::Value::text(text);
@@ -62,7 +63,7 @@ db::Value valueFromText(const db::Column& column, const QString& text)
     if (column.isWholeNumber()) {
         const qint64 v = t.toLongLong(&ok);
         if (!ok)
-            refuse(text, QStringLiteral("integer value"), column);
+            refuse(text, QStringLiteral("a whole number"), label);
         return db::Value::whole(v);
     }
     if (column.isFractional()) {
@@ -70,19 +71,19 @@ db::Value valueFromText(const db::Column& column, const QString& text)
         decimal.replace(QLatin1Char(','), QLatin1Char('.'));
         const double v = decimal.toDouble(&ok);
         if (!ok)
-            refuse(text, QStringLiteral("floating point value"), column);
+            refuse(text, QStringLiteral("a number"), label);
         return db::Value::fractional(v);
     }
     if (column.isDate()) {
         const QDate d = parseDate(t);
         if (!d.isValid())
-            refuse(text, QStringLiteral("date"), column);
+            refuse(text, QStringLiteral("a date such as 31.12.2022"), label);
         return db::Value::date(d);
     }
     if (column.isDateTime()) {
         const QDateTime d = parseDateTime(t);
         if (!d.isValid())
-            refuse(text, QStringLiteral("date and time"), column);
+            refuse(text, QStringLiteral("a date and time such as 31.12.2022 14:30"), label);
         return db::Value::dateTime(d);
     }
     return db::Value::text(text);
@@ -107,8 +108,8 @@ QString oneLine(const QString& text)
     return out;
 }
 
-ColumnInput::ColumnInput(ColumnLookup column, QLineEdit* editor)
-    : QObject(editor), column_(std::move(column)), editor_(editor)
+ColumnInput::ColumnInput(ColumnLookup column, QString label, QLineEdit* editor)
+    : QObject(editor), column_(std::move(column)), label_(std::move(label)), editor_(editor)
 {
     editor->installEventFilter(this);
     // Connected before anyone else hears of the edit, so all see the text
@@ -134,8 +135,8 @@ bool ColumnInput::refusesInsert(const db::Column& column, const QString& inserte
     if (column.characters <= 0 || lengthAfter(inserted, replacesSelection) <= column.characters)
         return false;
     db::ErrorReporter::instance().report(
-        QStringLiteral("The text is too long for field '%1', which holds at most %2 characters")
-            .arg(column.name)
+        QStringLiteral("The text is too long for \"%1\", which holds at most %2 characters: shorten it first")
+            .arg(label_)
             .arg(column.characters));
     return true;
 }

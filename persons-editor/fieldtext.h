@@ -20,9 +20,9 @@ bool acceptsCharacter(const db::Column& column, QChar c);
 
 // The typed text as a value of the column. An empty text is the empty text
 // in a text column, and null in any other (a number or a date has no empty
-// value). Throws db::Error naming the text and the column when the column's
-// type cannot take it.
-db::Value valueFromText(const db::Column& column, const QString& text);
+// value). Throws db::Error naming the text and the column (by `label`, as
+// the operator knows it) when the column's type cannot take it.
+db::Value valueFromText(const db::Column& column, const QString& text, const QString& label);
 
 // The text with each run of control characters (tabs, line breaks, ...)
 // replaced by one space: a name takes one line, as a line edit shows it.
@@ -38,7 +38,8 @@ QString oneLine(const QString& text);
 class ColumnInput : public QObject {
 public:
     using ColumnLookup = std::function<const db::Column*()>;
-    ColumnInput(ColumnLookup column, QLineEdit* editor);
+    // `label` names the column in messages, as the operator knows it.
+    ColumnInput(ColumnLookup column, QString label, QLineEdit* editor);
 
     // The paste entry of a line edit's standard menu.
     static QAction* pasteAction(const QMenu& menu);
@@ -54,6 +55,7 @@ private:
     bool showMenu(const QPoint& globalPos);
 
     ColumnLookup column_;
+    QString label_;
     QLineEdit* editor_;
 };
 

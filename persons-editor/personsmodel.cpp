@@ -126,6 +126,14 @@ db::Value PersonsModel::field(const QString& name) const
     return row < 0 ? db::Value() : rows_.value(row, c);
 }
 
+QString PersonsModel::label(const QString& name) const
+{
+    for (const ShownColumn& c : columns_)
+        if (c.field.compare(name, Qt::CaseInsensitive) == 0)
+            return c.title;
+    return name;
+}
+
 int PersonsModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : rows_.rowCount();
@@ -183,13 +191,13 @@ void PersonsModel::setText(const QModelIndex& index, const QString& text)
     if (text == data(index, Qt::EditRole).toString())
         return; // an editor closed without a change changes nothing
     const int c = rows_.requireColumn(columns_.at(index.column()).field);
-    rows_.setValue(index.row(), c, valueFromText(rows_.columns().at(c), text));
+    rows_.setValue(index.row(), c, valueFromText(rows_.columns().at(c), text, label(index.column())));
 }
 
 void PersonsModel::setFieldText(const QString& name, const QString& text)
 {
     const int c = rows_.requireColumn(name);
-    rows_.setValue(rows_.currentRow(), c, valueFromText(rows_.columns().at(c), text));
+    rows_.setValue(rows_.currentRow(), c, valueFromText(rows_.columns().at(c), text, label(name)));
 }
 
 // CachedRows tells after the fact; a reset is the one notice that may come

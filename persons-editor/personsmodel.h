@@ -45,6 +45,10 @@ public:
     db::Value value(int row, int column) const { return rows_.value(row, column); }
     // The named column of the current row; null where there is no current row.
     db::Value field(const QString& name) const;
+    // How the operator knows a column: its title where the grid shows it,
+    // else its name.
+    QString label(const QString& name) const;
+    QString label(int shownColumn) const { return columns_.at(shownColumn).title; }
     int currentRow() const { return rows_.currentRow(); }
 
     // ---- changing the rows (see CachedRows)

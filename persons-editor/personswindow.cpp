@@ -207,11 +207,32 @@ void PersonsWindow::onFirstActivation()
 {
     fields_.first()->setFocus(Qt::ActiveWindowFocusReason);
     db::ErrorReporter::instance().guard([this] {
-        // The very values the connection was made with: the session stays.
-        connection_.setCredentials(settings_.user, settings_.password);
-        model_->open();
-        model_->appendRow();
+        try {
+            readPersons();
+        } catch (const db::Error& e) {
+            throw db::Error(e.text()
+                            + QStringLiteral("\nThe persons could not be read. Once the server can be "
+                                             "reached, press any button of the window to try again"))
+                .withCode(e.errorNumber(), e.sqlState());
+        }
     });
+}
+
+void PersonsWindow::readPersons()
+{
+    // The very values the connection was made with: the session stays.
+    connection_.setCredentials(settings_.user, settings_.password);
+    model_->open();
+    model_->appendRow();
+}
+
+bool PersonsWindow::personsRead()
+{
+    if (model_->isOpen())
+        return true;
+    readPersons();
+    fields_.first()->setFocus(Qt::OtherFocusReason);
+    return false;
 }
 
 void PersonsWindow::updateRecord()
@@ -224,6 +245,8 @@ void PersonsWindow::updateRecord()
 void PersonsWindow::newPerson()
 {
     db::ErrorReporter::instance().guard([this] {
+        if (!personsRead())
+            return; // and a new row has started
         updateRecord();
         model_->appendRow();
         fields_.first()->setFocus(Qt::OtherFocusReason);
@@ -233,6 +256,10 @@ void PersonsWindow::newPerson()
 void PersonsWindow::deletePerson()
 {
     db::ErrorReporter::instance().guard([this] {
+        if (!personsRead())
+            return;
+        if (model_->rowCount() == 0)
+            throw db::Error(QStringLiteral("There is no person to delete"));
         // A new row goes with whatever was typed into it.
         if (!model_->isPendingNewRow(model_->currentRow()))
             updateRecord();
@@ -248,6 +275,8 @@ bool PersonsWindow::save()
     // A save that fails otherwise stops there: what the server took is
     // stored, and the next save sends only the rest.
     return db::ErrorReporter::instance().guard([this] {
+        if (!personsRead())
+            return;
         updateRecord();
         try {
             model_->saveChanges();

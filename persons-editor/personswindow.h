@@ -41,8 +41,13 @@ private:
     void buildControls();
     void placeOnScreen();
 
-    // The window becomes active (once): open the persons, start a new row.
+    // The window becomes active (once): read the persons, start a new row.
     void onFirstActivation();
+    void readPersons();
+    // True when the persons are read; where they could not be at the start,
+    // reads them now and returns false (the button's own work is left to
+    // the operator, who now sees them).
+    bool personsRead();
     // "нов корисник"
     void newPerson();
     // "бриши"

@@ -431,7 +431,7 @@ private slots:
         QCOMPARE(shown(), QStringList());
         QCOMPARE(reported(), QStringList());
         clickButton("BitBtn2");
-        QCOMPARE(reported(), QStringList{"MyQuery1: Cannot perform this operation on an empty dataset."});
+        QCOMPARE(reported(), QStringList{"There is no person to delete."});
         // Typing starts a new row again.
         typeText(field(Ime), "Ана");
         clickButton("Button1");
@@ -491,7 +491,9 @@ private slots:
         field(Mb)->selectAll();
         typeText(field(Mb), "1-2");
         press(Qt::Key_Return);
-        QCOMPARE(reported(), QStringList{"'1-2' is not a valid integer value for field 'mb'"});
+        QCOMPARE(reported(),
+                 QStringList{
+                     "\"ЕМБГ\" takes a whole number, and '1-2' is not one: correct it, or press Esc to take it back."});
         QCOMPARE(QApplication::focusWidget(), field(Mb));
         QCOMPARE(field(Mb)->selectedText(), "1-2");
 
@@ -518,7 +520,9 @@ private slots:
         retype(Mb, "1-2");
         QTest::mouseClick(grid()->viewport(), button, {}, grid()->visualRect(model()->index(1, 0)).center());
 
-        QCOMPARE(reported(), QStringList{"'1-2' is not a valid integer value for field 'mb'"});
+        QCOMPARE(reported(),
+                 QStringList{
+                     "\"ЕМБГ\" takes a whole number, and '1-2' is not one: correct it, or press Esc to take it back."});
         // The click did not happen: same person, the typing still there.
         QCOMPARE(QApplication::focusWidget(), field(Mb));
         QCOMPARE(query().currentRow(), 0);
@@ -1050,7 +1054,7 @@ private slots:
         // 31 letters for `ime`, varchar(30); 21 for `status`, varchar(20) in utf8.
         const QString alphabet = QStringLiteral("абвгдѓежзѕијклљмнњопрстќуфхцчџш");
         const QString tooLong =
-            QStringLiteral("The text is too long for field 'ime', which holds at most 30 characters.");
+            QStringLiteral("The text is too long for \"име\", which holds at most 30 characters: shorten it first.");
         QTest::newRow("field, typing") << false << int(Ime) << "typing" << alphabet << alphabet.left(30) << QString();
         QTest::newRow("field of a utf8 column, typing")
             << false << int(Status) << "typing" << alphabet.left(21) << alphabet.left(20) << QString();
@@ -1198,7 +1202,8 @@ private slots:
         clickCell(0, 2);
         typeKeys("1-2");
         press(Qt::Key_Return);
-        const QString refusal = QStringLiteral("'1-2' is not a valid integer value for field 'mb'");
+        const QString refusal = QStringLiteral(
+            "\"ЕМБГ\" takes a whole number, and '1-2' is not one: correct it, or press Esc to take it back.");
         QCOMPARE(reported(), QStringList{refusal});
         auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         QVERIFY(editor);
@@ -1253,7 +1258,8 @@ private slots:
         saveAnswer = QMessageBox::StandardButton(answer);
         QCOMPARE(window->close(), closes);
         QCOMPARE(saveQuestions, 1);
-        const QString refusal = QStringLiteral("'1-2' is not a valid integer value for field 'mb'");
+        const QString refusal = QStringLiteral(
+            "\"ЕМБГ\" takes a whole number, and '1-2' is not one: correct it, or press Esc to take it back.");
         QCOMPARE(reported(), (answer == QMessageBox::Save ? QStringList{refusal, refusal} : QStringList{refusal}));
         QCOMPARE(stored("mb"), (QStringList{"1503985455012", "2207979450031"}));
         if (closes) { // the refused text went too
@@ -1265,14 +1271,32 @@ private slots:
         }
     }
 
-    void aServerDownAtActivationLeavesAnEmptyWindowThatReportsTheClosedDataset()
+    void aWindowThatCouldNotReadThePersonsTriesAgainOnEachButton_data()
     {
+        QTest::addColumn<QByteArray>("variable"); // of the settings, wrong at the start
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("laterAllowed");
+        QTest::newRow("no server") << QByteArray("TARNEL_DB_PORT") << QByteArray("1") << false;
+        QTest::newRow("an account the server knows only later")
+            << QByteArray("TARNEL_DB_USER") << QByteArray("tarnel_operator") << true;
+    }
+    void aWindowThatCouldNotReadThePersonsTriesAgainOnEachButton()
+    {
+        QFETCH(QByteArray, variable);
+        QFETCH(QByteArray, value);
+        QFETCH(bool, laterAllowed);
         makeTable(twoPersons);
-        const QByteArray port = qgetenv("TARNEL_DB_PORT");
-        qputenv("TARNEL_DB_PORT", "1"); // nothing listens there
+        testing::runSql(QStringLiteral("DROP USER IF EXISTS 'tarnel_operator'@'%';"));
+        const QByteArray before = qgetenv(variable.constData());
+        qputenv(variable.constData(), value);
         openWindow();
-        qputenv("TARNEL_DB_PORT", port);
+        qputenv(variable.constData(), before);
         QCOMPARE(reported().size(), 1);
+        QVERIFY2(reported().first().startsWith("Cannot connect to the database server at "),
+                 qPrintable(reported().first()));
+        QVERIFY2(reported().first().endsWith("\nThe persons could not be read. Once the server can be reached, "
+                                             "press any button of the window to try again."),
+                 qPrintable(reported().first()));
         QVERIFY(window->isVisible());
         QCOMPARE(shown(), QStringList());
         QCOMPARE(model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "име");
@@ -1280,12 +1304,34 @@ private slots:
         QVERIFY(field(Ime)->isReadOnly());
         QCOMPARE(QApplication::focusWidget(), field(Ime));
 
-        for (const char* name : {"BitBtn1", "BitBtn2", "Button1"})
-            clickButton(name);
-        const QString closed = QStringLiteral("MyQuery1: Cannot perform this operation on a closed dataset.");
-        QCOMPARE(reported().mid(1), (QStringList{closed, closed, closed}));
-        QVERIFY(window->close());
-        QCOMPARE(saveQuestions, 0);
+        if (!laterAllowed) {
+            for (const char* name : {"BitBtn1", "BitBtn2", "Button1"})
+                clickButton(name);
+            QCOMPARE(reported().size(), 4);
+            for (const QString& report : reported().mid(1))
+                QVERIFY2(report.startsWith("Cannot connect to the database server at "), qPrintable(report));
+            QCOMPARE(shown(), QStringList());
+            QVERIFY(window->close());
+            QCOMPARE(saveQuestions, 0);
+            return;
+        }
+        QString password = db::Settings::connection(QStringLiteral("baza")).password;
+        password.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+        testing::runSql(QStringLiteral("CREATE USER 'tarnel_operator'@'%' IDENTIFIED BY '%1';"
+                                       " GRANT ALL ON baza.* TO 'tarnel_operator'@'%';")
+                            .arg(password));
+        clickButton("Button1"); // reads the persons; nothing to save yet
+        QCOMPARE(reported().size(), 1);
+        QCOMPARE(shown().size(), 3);
+        QCOMPARE(shown().last(), newRow);
+        QVERIFY(!field(Ime)->isReadOnly());
+        QCOMPARE(QApplication::focusWidget(), field(Ime));
+        typeText(field(Ime), "Ана");
+        clickButton("Button1");
+        QCOMPARE(reported().size(), 1);
+        QCOMPARE(stored("ime"), (QStringList{"Марија", "Горан", "Ана"}));
+        window.reset();
+        testing::runSql(QStringLiteral("DROP USER 'tarnel_operator'@'%';"));
     }
 
     // ---- closing
