@@ -157,7 +157,8 @@ DataGrid::DataGrid(PersonsModel& model, QList<int> secretColumns, int indicatorW
     setWordWrap(false);
     setTextElideMode(Qt::ElideNone); // a cell too narrow clips its text
     setCornerButtonEnabled(false);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // With many persons the scroll bar shows where the grid stands.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     // The model's current row is the grid's current row; the view has
@@ -203,10 +204,15 @@ void DataGrid::followModel()
     following_ = true;
     const int row = model_.currentRow();
     const int column = currentIndex().isValid() ? currentIndex().column() : 0;
-    if (row < 0)
+    if (row < 0) {
         selectionModel()->clearCurrentIndex();
-    else
+    } else {
         setCurrentIndex(model_.index(row, column));
+        // After a reset the scroll range is laid out only later; the current
+        // row (a new one at the bottom) must show whole now.
+        updateGeometries();
+        scrollTo(currentIndex());
+    }
     following_ = false;
 }
 

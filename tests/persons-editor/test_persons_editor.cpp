@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -1368,6 +1369,30 @@ private slots:
         }
     }
 
+    void manyPersonsShowAScrollBarAndTheNewRowWhole()
+    {
+        const QString digit =
+            QStringLiteral("(SELECT 0 i UNION SELECT 1 UNION SELECT 2 UNION SELECT 3 UNION SELECT 4"
+                           " UNION SELECT 5 UNION SELECT 6 UNION SELECT 7 UNION SELECT 8 UNION SELECT 9)");
+        makeTable(QStringLiteral("INSERT INTO baza.lica (id, ime) SELECT 3 + n, CONCAT('Лице ', n) FROM"
+                                 " (SELECT a.i * 1000 + b.i * 100 + c.i * 10 + d.i AS n FROM %1 a, %1 b, %1 c, %1 d) s"
+                                 " WHERE n < 3000;")
+                      .arg(digit));
+        openWindow();
+        QCOMPARE(shown().size(), 3001);
+        DataGrid* g = grid();
+        QVERIFY(g->verticalScrollBar()->isVisible());
+        QCOMPARE(g->verticalScrollBar()->value(), g->verticalScrollBar()->maximum());
+        // The new row, current at the start, is shown whole, above the bottom edge.
+        const QRect newRow = g->visualRect(model()->index(3000, 0));
+        QVERIFY(g->viewport()->rect().contains(newRow));
+        QVERIFY(g->horizontalHeader()->length() <= g->viewport()->width());
+
+        // Dragged to the top, the first person shows.
+        g->verticalScrollBar()->setValue(0);
+        QCOMPARE(g->rowAt(0), 0);
+    }
+
     // ---- the window itself
 
     void windowLayout()
@@ -1428,7 +1453,7 @@ private slots:
         // The left column that marks rows shows; a row is tall enough for its text.
         QVERIFY(g->verticalHeader()->isVisible() && g->verticalHeader()->width() > 0);
         QVERIFY(g->rowHeight(0) >= QFontMetrics(g->font()).height());
-        QCOMPARE(g->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(g->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
         QCOMPARE(g->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
         QVERIFY(g->showGrid());
         QVERIFY(g->editTriggers() & QAbstractItemView::AnyKeyPressed);
