@@ -436,6 +436,11 @@ void DataGrid::commitData(QWidget* editor)
 
 void DataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    // On Enter the delegate asks to close its editor once more, later, when
+    // the key itself has already written the cell and moved on
+    // (leavesEditor): an editor no longer open is left alone.
+    if (state() != EditingState || editor != indexWidget(currentIndex()))
+        return;
     const bool reverting = hint == QAbstractItemDelegate::RevertModelCache;
     const bool refused = cellDelegate()->takeRefusal();
     if (!reverting && (refused || cellDelegate()->isWriting() || focusWentAway())) {

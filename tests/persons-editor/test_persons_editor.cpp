@@ -612,6 +612,36 @@ private slots:
         QCOMPARE(reported(), QStringList());
     }
 
+    void everyKeyThatLeavesACellMovesOneCell_data()
+    {
+        QTest::addColumn<bool>("typed"); // into the cell first, which opens its editor
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter after typing") << true << int(Qt::Key_Return);
+        QTest::newRow("Enter of the keypad after typing") << true << int(Qt::Key_Enter);
+        QTest::newRow("Tab after typing") << true << int(Qt::Key_Tab);
+        QTest::newRow("Enter") << false << int(Qt::Key_Return);
+        QTest::newRow("Tab") << false << int(Qt::Key_Tab);
+    }
+    void everyKeyThatLeavesACellMovesOneCell()
+    {
+        QFETCH(bool, typed);
+        QFETCH(int, key);
+        makeTable(twoPersons);
+        openWindow();
+        clickCell(0, 0);
+        if (typed)
+            typeKeys("Мара");
+        press(Qt::Key(key));
+        // Whatever the editor still has queued runs before the look.
+        QTest::qWait(50);
+        QCOMPARE(grid()->currentIndex(), model()->index(0, 1));
+        QCOMPARE(model()->index(0, 0).data().toString(), typed ? "Мара" : "Марија");
+        press(Qt::Key(key));
+        QTest::qWait(50);
+        QCOMPARE(grid()->currentIndex(), model()->index(0, 2));
+        QCOMPARE(reported(), QStringList());
+    }
+
     void typingRightAfterAClickOnTheCurrentCellEditsThatCell_data()
     {
         QTest::addColumn<int>("row");
