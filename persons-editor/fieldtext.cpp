@@ -138,6 +138,9 @@ bool ColumnInput::refusesInsert(const db::Column& column, const QString& inserte
         QStringLiteral("The text is too long for \"%1\", which holds at most %2 characters: shorten it first")
             .arg(label_)
             .arg(column.characters));
+    // The message took the keyboard; the editor, unchanged, takes it back.
+    if (editor_->isVisible())
+        editor_->setFocus(Qt::OtherFocusReason);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "dbaccess/codec.h"
 #include "dbaccess/errorreporter.h"
 #include "dbaccess/settings.h"
+#include "desktop/messagebox.h"
 #include "persons-editor/datafield.h"
 #include "persons-editor/datagrid.h"
 #include "persons-editor/fieldtext.h"
@@ -1197,6 +1198,48 @@ private slots:
         clickButton("Button1");
         QCOMPARE(reported(), QStringList());
         QCOMPARE(stored("ime"), (QStringList{kept, "Горан"}));
+    }
+
+    void aPasteRefusedInACellKeepsItsEditorAndTheKeyboard()
+    {
+        makeTable(twoPersons);
+        // The refusal shown in a real message box, which the operator closes.
+        db::ErrorReporter::instance().configure(QStringLiteral("persons-editor"), db::ErrorReporter::Mode::Dialog);
+        QStringList shownBoxes;
+        db::ErrorReporter::instance().setDialog([&shownBoxes](const QString& program, const QString& text) {
+            shownBoxes << text;
+            QTimer::singleShot(50, [] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                    box->accept();
+            });
+            desktop::showErrorBox(program, text);
+        });
+        const auto collectAgain = qScopeGuard([] {
+            db::ErrorReporter::instance().setDialog({});
+            db::ErrorReporter::instance().configure(QStringLiteral("persons-editor"), db::ErrorReporter::Mode::Collect);
+        });
+        openWindow();
+        clickCell(0, 0);
+        press(Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QApplication::clipboard()->setText(QString(31, QChar(0x430)));
+        press(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(shownBoxes.size(), 1);
+        QTRY_VERIFY(window->isActiveWindow());
+
+        // The editor still has the keyboard, as it was before the paste.
+        QTRY_COMPARE(QApplication::focusWidget(), editor);
+        QCOMPARE(editor->text(), "Марија");
+        QCOMPARE(editor->selectedText(), "Марија");
+        typeKeys("Мара");
+        QCOMPARE(editor->text(), "Мара");
+        press(Qt::Key_Return);
+        QTest::qWait(50);
+        QCOMPARE(model()->index(0, 0).data().toString(), "Мара");
+        QCOMPARE(grid()->currentIndex(), model()->index(0, 1));
+        clickCell(1, 0);
+        QCOMPARE(query().currentRow(), 1);
     }
 
     void anEmptiedFieldOrCellStoresTheEmptyText_data()
