@@ -51,6 +51,14 @@ public:
         return bytes;
     }
 
+    bool holds(const QString& text) const override
+    {
+        for (const QChar c : text)
+            if (c.unicode() >= 0x80 && !fromUnicode_.contains(c.unicode()))
+                return false;
+        return true;
+    }
+
     QString decode(QByteArrayView bytes) const override
     {
         QString text(bytes.size(), Qt::Uninitialized);

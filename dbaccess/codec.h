@@ -13,6 +13,8 @@ public:
     virtual ~TextCodec() = default;
     // Throws db::Error naming the first character the code page cannot hold.
     virtual QByteArray encode(const QString& text) const = 0;
+    // True when the code page holds every character of `text`.
+    virtual bool holds(const QString& text) const = 0;
     virtual QString decode(QByteArrayView bytes) const = 0;
 };
 

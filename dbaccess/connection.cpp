@@ -80,6 +80,19 @@ QString connectFailureText(const ConnectionSettings& settings, unsigned errorNum
     return QStringLiteral("%1 — %2 (%3)").arg(at, cause, clientText);
 }
 
+// A user name or password in the code page the server expects. One that the
+// code page cannot hold is named by its setting and where that came from,
+// never by the character: the message must not show part of a secret.
+QByteArray encodeSetting(const QString& value, const QString& setting, const QString& source)
+{
+    try {
+        return windows1251().encode(value);
+    } catch (const Error&) {
+        const QString from = source.isEmpty() ? QString() : QStringLiteral(" from ") + source;
+        throw Error(QStringLiteral("The %1%2 contains a character Windows-1251 cannot hold").arg(setting, from));
+    }
+}
+
 // With NO_BACKSLASH_ESCAPES a backslash in a literal is an ordinary
 // character, and the statements (written for the server's default mode)
 // would store doubled backslashes. The session learns the mode from the
@@ -175,8 +188,8 @@ void Connection::connect()
     const QByteArray host = settings_.host.toUtf8();
     QByteArray user, password, database;
     try {
-        user = windows1251().encode(settings_.user);
-        password = windows1251().encode(settings_.password);
+        user = encodeSetting(settings_.user, QStringLiteral("user name"), settings_.userSource);
+        password = encodeSetting(settings_.password, QStringLiteral("password"), settings_.passwordSource);
         database = windows1251().encode(settings_.database);
     } catch (...) {
         mysql_close(m);
@@ -218,6 +231,10 @@ void Connection::setCredentials(const QString& user, const QString& password)
     if (user == settings_.user && password == settings_.password)
         return;
     disconnect();
+    if (user != settings_.user)
+        settings_.userSource.clear();
+    if (password != settings_.password)
+        settings_.passwordSource.clear();
     settings_.user = user;
     settings_.password = password;
 }
@@ -238,15 +255,41 @@ void Connection::switchDatabase(const QString& database)
         fail(QStringLiteral("USE `%1`").arg(database), {});
 }
 
-void Connection::fail(const QString& statement, const QString& holder)
+namespace {
+
+template <class Kind>
+[[noreturn]] void raise(QString message, unsigned number, QString sqlState, const QString& statement,
+                        const QString& holder)
 {
-    const unsigned number = mysql_errno(mysql_);
-    lost_ = number == CR_SERVER_GONE_ERROR || number == CR_SERVER_LOST || number == ER_CONNECTION_KILLED;
-    Error error(windows1251().decode(mysql_error(mysql_)));
-    error.withCode(number, QString::fromLatin1(mysql_sqlstate(mysql_)));
+    Kind error(std::move(message));
+    error.withCode(number, std::move(sqlState));
     if (!statement.isEmpty())
         error.withStatement(statement).withStatementHolder(holder);
     throw error;
+}
+
+} // namespace
+
+void Connection::fail(const QString& statement, const QString& holder)
+{
+    const unsigned number = mysql_errno(mysql_);
+    QString message = windows1251().decode(mysql_error(mysql_));
+    QString sqlState = QString::fromLatin1(mysql_sqlstate(mysql_));
+    lost_ = number == CR_SERVER_GONE_ERROR || number == CR_SERVER_LOST || number == ER_CONNECTION_KILLED;
+    if (lost_)
+        raise<ConnectionLost>(std::move(message), number, std::move(sqlState), statement, holder);
+    switch (number) {
+    case ER_NO_SUCH_TABLE:
+        raise<NoSuchTable>(std::move(message), number, std::move(sqlState), statement, holder);
+    case ER_BAD_FIELD_ERROR:
+        raise<NoSuchColumn>(std::move(message), number, std::move(sqlState), statement, holder);
+    case ER_LOCK_WAIT_TIMEOUT:
+        raise<LockWaitTimeout>(std::move(message), number, std::move(sqlState), statement, holder);
+    case ER_DUP_ENTRY:
+        raise<DuplicateKey>(std::move(message), number, std::move(sqlState), statement, holder);
+    default:
+        raise<Error>(std::move(message), number, std::move(sqlState), statement, holder);
+    }
 }
 
 void Connection::send(const QString& statement, const QString& holder)

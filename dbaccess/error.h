@@ -64,6 +64,36 @@ private:
     QByteArray what_;
 };
 
+// The failures a caller acts on, by kind rather than by number. Each is
+// thrown with the server's error number and SQLSTATE like any other.
+//
+// The session is gone (killed, the server restarted, the network dropped);
+// whatever it held on the server, locks included, the server has let go of.
+class ConnectionLost : public Error {
+public:
+    using Error::Error;
+};
+// A table (or view) the statement names does not exist.
+class NoSuchTable : public Error {
+public:
+    using Error::Error;
+};
+// A column the statement names does not exist.
+class NoSuchColumn : public Error {
+public:
+    using Error::Error;
+};
+// The statement waited for a lock longer than the session allows.
+class LockWaitTimeout : public Error {
+public:
+    using Error::Error;
+};
+// A row with the same value of a unique key is already there.
+class DuplicateKey : public Error {
+public:
+    using Error::Error;
+};
+
 // A mistake in the program itself, not in the database or the settings: a
 // holder or parameter that does not exist, a step list out of order. The
 // default error handler lets it fail loudly where a test runs.

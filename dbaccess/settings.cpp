@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <cstdio>
 
 namespace db {
@@ -73,16 +74,32 @@ int Settings::portNumber(const QString& text, const QString& source, const QStri
     return static_cast<int>(port);
 }
 
-QString Settings::settingsFilePath()
+QStringList Settings::settingsFileCandidates()
 {
     const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
-    return settingsFileAmong({dir + QStringLiteral("/tarnel.ini"), systemSettingsFilePath()});
+    return {dir + QStringLiteral("/tarnel.ini"), userSettingsFilePath(), systemSettingsFilePath()};
+}
+
+QString Settings::settingsFilePath()
+{
+    return settingsFileAmong(settingsFileCandidates());
+}
+
+// The folder that QStandardPaths::AppConfigLocation gives an application
+// named "tarnel": one folder for the four programs, whatever each one's own
+// name.
+QString Settings::userSettingsFilePath()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (base.isEmpty())
+        return {};
+    return base + QStringLiteral("/tarnel/tarnel.ini");
 }
 
 QString Settings::systemSettingsFilePath()
 {
 #ifdef Q_OS_WIN
-    return {}; // the installations keep the file beside the programs only
+    return {}; // the installations keep the file beside the programs, or per user
 #else
     return QStringLiteral("/etc/tarnel/tarnel.ini");
 #endif
@@ -103,6 +120,61 @@ QString Settings::settingsFileAmong(const QStringList& candidates)
     return last;
 }
 
+namespace {
+
+// The first candidate that exists and can be read; those that exist but
+// cannot be read are noted in `unreadable` and passed over. With none, an
+// absent file named as settingsFileAmong() names it.
+SettingsFile firstReadableFile(const QStringList& candidates, QList<SettingsFile::Unreadable>& unreadable)
+{
+    QStringList others;
+    for (const QString& path : candidates) {
+        if (path.isEmpty() || !QFileInfo(path).isFile()) {
+            others << path;
+            continue;
+        }
+        try {
+            return SettingsFile::read(path);
+        } catch (const SettingsFile::Unreadable& error) {
+            unreadable.append(error);
+        }
+    }
+    return SettingsFile::read(Settings::settingsFileAmong(others));
+}
+
+void warnSkipped(const QList<SettingsFile::Unreadable>& unreadable)
+{
+    static bool warned = false;
+    if (warned)
+        return;
+    warned = true;
+    for (const SettingsFile::Unreadable& error : unreadable) {
+        const QString text = QStringLiteral("Warning: %1; the file is skipped, the other settings give what is needed")
+                                 .arg(error.message());
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    }
+    std::fflush(stderr);
+}
+
+// "127.0.0.1:3306" or "[::1]:3306": a host followed by a port, which the
+// client library would take for a host name. A bare IPv6 address (several
+// colons, no brackets) is a host.
+bool carriesPort(const QString& host)
+{
+    const qsizetype colon = host.lastIndexOf(QLatin1Char(':'));
+    if (colon < 0 || colon + 1 == host.size())
+        return false;
+    for (qsizetype i = colon + 1; i < host.size(); ++i)
+        if (host[i] < QLatin1Char('0') || host[i] > QLatin1Char('9'))
+            return false;
+    const QString name = host.left(colon);
+    if (name.startsWith(QLatin1Char('[')))
+        return name.endsWith(QLatin1Char(']'));
+    return !name.isEmpty() && !name.contains(QLatin1Char(':'));
+}
+
+} // namespace
+
 ConnectionSettings Settings::connection(const QString& database)
 {
     ConnectionSettings s;
@@ -111,37 +183,62 @@ ConnectionSettings Settings::connection(const QString& database)
     s.user = QStringLiteral("root");
     s.database = database;
 
-    const SettingsFile file = SettingsFile::read(settingsFilePath());
+    QList<SettingsFile::Unreadable> unreadable;
+    const SettingsFile file = firstReadableFile(settingsFileCandidates(), unreadable);
     const QString filePath = QDir::toNativeSeparators(file.path());
+    const QString fromTheFile = QStringLiteral("the settings file ") + filePath;
     const auto fromFile = [&](const char* key) -> std::optional<QString> {
         auto value = file.value(databaseSection, QLatin1String(key));
         if (!value || value->isEmpty())
             return std::nullopt;
         return value;
     };
-    if (const auto host = fromFile("host"))
+    QString hostSource;
+    if (const auto host = fromFile("host")) {
         s.host = *host;
+        hostSource = fromTheFile;
+    }
     if (const auto port = fromFile("port"))
-        s.port = portNumber(*port, QStringLiteral("the settings file ") + filePath, QStringLiteral("port"));
-    if (const auto user = fromFile("user"))
+        s.port = portNumber(*port, fromTheFile, QStringLiteral("port"));
+    if (const auto user = fromFile("user")) {
         s.user = *user;
-    if (const auto password = fromFile("password"))
+        s.userSource = fromTheFile;
+    }
+    if (const auto password = fromFile("password")) {
         s.password = *password;
+        s.passwordSource = fromTheFile;
+    }
     warnIfOthersCanRead(file);
 
-    if (const auto host = environment("TARNEL_DB_HOST"))
+    if (const auto host = environment("TARNEL_DB_HOST")) {
         s.host = *host;
+        hostSource = QStringLiteral("TARNEL_DB_HOST");
+    }
     if (const auto port = environment("TARNEL_DB_PORT"))
         s.port = portNumber(*port, QStringLiteral("the environment"), QStringLiteral("TARNEL_DB_PORT"));
-    if (const auto user = environment("TARNEL_DB_USER"))
+    if (const auto user = environment("TARNEL_DB_USER")) {
         s.user = *user;
-    if (const auto password = environment("TARNEL_DB_PASSWORD"))
+        s.userSource = QStringLiteral("TARNEL_DB_USER");
+    }
+    if (const auto password = environment("TARNEL_DB_PASSWORD")) {
         s.password = *password;
+        s.passwordSource = QStringLiteral("TARNEL_DB_PASSWORD");
+    }
 
-    if (s.password.isEmpty())
+    if (s.password.isEmpty()) {
+        // A file that could not be read may be the one meant to give it.
+        if (!unreadable.isEmpty())
+            throw unreadable.first();
         throw Error(QStringLiteral("No database password is configured: set password in %1 "
                                    "or the environment variable TARNEL_DB_PASSWORD")
                         .arg(filePath));
+    }
+    if (carriesPort(s.host))
+        throw Error(QStringLiteral("The host from %1 is %2, with a port: the port goes into the setting port "
+                                   "(TARNEL_DB_PORT, or port= in the settings file), the host alone into host")
+                        .arg(hostSource, s.host));
+    if (!unreadable.isEmpty())
+        warnSkipped(unreadable);
     return s;
 }
 

@@ -14,6 +14,11 @@ struct ConnectionSettings {
     QString password;
     QString database;
     int connectTimeoutSeconds = 15;
+    // Where the user name and the password came from ("TARNEL_DB_USER",
+    // "the settings file /etc/tarnel/tarnel.ini", ...), for messages that
+    // must name a setting without showing it; empty when set in the program.
+    QString userSource;
+    QString passwordSource;
 };
 
 // The installation's settings: built-in defaults, then the settings file
@@ -23,17 +28,27 @@ struct ConnectionSettings {
 // as not given.
 class Settings {
 public:
-    // Throws db::Error when no password is configured anywhere or a port is
-    // not a number from 1 to 65535. Says once on standard error when the
-    // settings file holds a password that others may read.
+    // Throws db::Error when no password is configured anywhere, a port is
+    // not a number from 1 to 65535, or the host carries a port. A settings
+    // file that cannot be read is skipped with a warning on standard error
+    // when the other sources give a password; otherwise its error is the
+    // one thrown. Says once on standard error when the settings file holds a
+    // password that others may read.
     static ConnectionSettings connection(const QString& database);
 
     // The main application's folder, with a trailing separator.
     static QString applicationFolder();
 
-    // The settings file the programs read: "tarnel.ini" beside them, else
-    // the system-wide one (not on Windows); the first that exists holds.
+    // The places of the settings file, in the order they are looked at:
+    // "tarnel.ini" beside the programs, the user's own one, then the
+    // system-wide one (not on Windows). The first that can be read holds.
+    static QStringList settingsFileCandidates();
+    // The settings file the programs read: the first of the candidates
+    // that exists.
     static QString settingsFilePath();
+    // "tarnel.ini" in the user's configuration folder: ~/.config/tarnel/ on
+    // Linux, the local application data folder's tarnel\ on Windows.
+    static QString userSettingsFilePath();
     // "/etc/tarnel/tarnel.ini"; empty on Windows.
     static QString systemSettingsFilePath();
     // The first of `candidates` (empty ones skipped) that is a file; when

@@ -17,8 +17,8 @@ SettingsFile SettingsFile::read(const QString& path)
         return empty;
     }
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot read the settings file %1: %2")
-                        .arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw Unreadable(QStringLiteral("Cannot read the settings file %1: %2")
+                             .arg(QDir::toNativeSeparators(path), file.errorString()));
     SettingsFile settings = parse(file.readAll(), path);
     settings.exists_ = true;
     return settings;

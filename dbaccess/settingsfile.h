@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dbaccess/error.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -19,8 +21,15 @@ namespace db {
 // The first line that gives a key holds. The text is UTF-8.
 class SettingsFile {
 public:
-    // An absent file reads as an empty one. Throws db::Error when the file
-    // exists but cannot be read or is not UTF-8 text.
+    // A file that is there but cannot be opened (no permission, a folder
+    // in the way): the reader may go on without it.
+    class Unreadable : public Error {
+    public:
+        using Error::Error;
+    };
+
+    // An absent file reads as an empty one. Throws Unreadable when the file
+    // exists but cannot be read, db::Error when it is not UTF-8 text.
     static SettingsFile read(const QString& path);
     static SettingsFile parse(const QByteArray& text, const QString& path = {});
 

@@ -1,5 +1,6 @@
 #include "persons-editor/fieldtext.h"
 
+#include "dbaccess/codec.h"
 #include "dbaccess/error.h"
 #include "dbaccess/errorreporter.h"
 
@@ -132,12 +133,22 @@ qsizetype ColumnInput::lengthAfter(const QString& inserted, bool replacesSelecti
 
 bool ColumnInput::refusesInsert(const db::Column& column, const QString& inserted, bool replacesSelection) const
 {
+    // Named by the field, never by the character: the field may be a
+    // password.
+    if (!db::windows1251().holds(oneLine(inserted)))
+        return refuse(QStringLiteral("The text holds a character that \"%1\" cannot store: the database keeps its "
+                                     "texts in Windows-1251")
+                          .arg(label_));
     if (column.characters <= 0 || lengthAfter(inserted, replacesSelection) <= column.characters)
         return false;
-    db::ErrorReporter::instance().report(
-        QStringLiteral("The text is too long for \"%1\", which holds at most %2 characters: shorten it first")
-            .arg(label_)
-            .arg(column.characters));
+    return refuse(QStringLiteral("The text is too long for \"%1\", which holds at most %2 characters: shorten it first")
+                      .arg(label_)
+                      .arg(column.characters));
+}
+
+bool ColumnInput::refuse(const QString& message) const
+{
+    db::ErrorReporter::instance().report(message);
     // The message took the keyboard; the editor, unchanged, takes it back.
     if (editor_->isVisible())
         editor_->setFocus(Qt::OtherFocusReason);
@@ -201,7 +212,7 @@ bool ColumnInput::eventFilter(QObject* watched, QEvent* event)
         for (const QChar c : key->text()) {
             if (!c.isPrint())
                 continue;
-            if (!acceptsCharacter(*column, c)) {
+            if (!acceptsCharacter(*column, c) || !db::windows1251().holds(QString(c))) {
                 QApplication::beep();
                 return true;
             }

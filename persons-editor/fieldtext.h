@@ -11,8 +11,9 @@
 namespace persons {
 
 // What a column of the result takes from the keyboard: numbers refuse
-// letters, and no column takes more characters than it holds (its length as
-// the server describes it). Everything else is left to the server.
+// letters, no column takes a character that Windows-1251 (in which the texts
+// travel) cannot hold, and none takes more characters than it holds (its
+// length as the server describes it). Everything else is left to the server.
 
 // True when a value of the column can contain the character. Texts and
 // dates take every character.
@@ -31,9 +32,10 @@ QString oneLine(const QString& text);
 // Guards an editor of one column: a key whose character the column cannot
 // hold, or that would make the text longer than the column holds, is
 // refused with a beep; a paste (keys, the editor's menu, the middle button)
-// or drop that would make it too long is refused with a message naming the
-// column and its length. Text that enters the editor (a paste, a drop)
-// comes in as oneLine() makes it. The column is
+// or drop that would make it too long, or that holds a character
+// Windows-1251 cannot hold, is refused with a message naming the column
+// (never the character: the column may hold passwords). Text that enters
+// the editor (a paste, a drop) comes in as oneLine() makes it. The column is
 // looked up each time, since a query learns its columns only when it opens.
 class ColumnInput : public QObject {
 public:
@@ -52,6 +54,8 @@ private:
     qsizetype lengthAfter(const QString& inserted, bool replacesSelection) const;
     // True (and reported) when `inserted` would not fit the column.
     bool refusesInsert(const db::Column& column, const QString& inserted, bool replacesSelection) const;
+    // Reports why an insert is refused; returns true.
+    bool refuse(const QString& message) const;
     bool showMenu(const QPoint& globalPos);
 
     ColumnLookup column_;

@@ -21,6 +21,21 @@ void RunAccount::stepDone(int number, StepOutcome outcome)
         ++tally.inPlace;
 }
 
+void RunAccount::stampDue(const db::Value& now, const QString& after)
+{
+    if (now.isNull())
+        versionLine_ = QStringLiteral("test.ver: %1 stamped (no version before)").arg(after);
+    else if (now.toText() != after)
+        versionLine_ = QStringLiteral("test.ver: %1 stamped (was %2)").arg(after, now.toText());
+    versionChanged_ = !versionLine_.isEmpty();
+}
+
+void RunAccount::newerVersionKept(const db::Value& now, const QString& after)
+{
+    versionLine_ = QStringLiteral("test.ver: the database is at %1, newer than this upgrade (%2); left alone")
+                       .arg(now.toText(), after);
+}
+
 QStringList RunAccount::lines() const
 {
     QStringList out;
@@ -41,7 +56,9 @@ QStringList RunAccount::lines() const
                        .arg(everyStart);
         }
     }
-    if (!anyActed)
+    if (!versionLine_.isEmpty())
+        out << versionLine_;
+    if (!anyActed && !versionChanged_)
         out << QStringLiteral("nothing to do: every change was already in place");
     return out;
 }

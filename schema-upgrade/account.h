@@ -10,15 +10,21 @@ namespace upgrade {
 // The short account of a completed run that an unattended start prints:
 // per database, the guarded steps that acted and those whose change was
 // already in place; the steps that run on every start are counted apart.
-// A run in which no guarded step acted says that there was nothing to do.
+// A version row that the stamp changes (or inserts), or a newer one that it
+// leaves alone, has a line of its own. A run in which no guarded step acted
+// and the version row stayed as it was says that there was nothing to do.
 class RunAccount : public PassObserver {
 public:
     void passStarted(const Pass& pass, int steps) override;
     void stepDone(int number, StepOutcome outcome) override;
+    void stampDue(const db::Value& now, const QString& after) override;
+    void newerVersionKept(const db::Value& now, const QString& after) override;
 
     QStringList lines() const;
 
 private:
+    QString versionLine_;         // empty: nothing to say of the version row
+    bool versionChanged_ = false; // the stamp writes the row
     struct Tally {
         QString database;
         int acted = 0;

@@ -28,8 +28,9 @@ void normaliseFirmNames(db::Query& stranski, db::Query& firmi, db::Command& alte
     while (!stranski.atEnd()) {
         firmi.close();
         const db::Value stored = stranski.field(QStringLiteral("stfirma"));
-        // Deliberate fix (issue 3): the stored name is matched as a prefix
-        // with LIKE's wildcards escaped, and an empty name matches nothing.
+        // The stored name is matched as a prefix with LIKE's wildcards
+        // escaped (a "%" or "_" in a name is that character, not any), and
+        // an empty name matches nothing (it would match every firm).
         const QString name = stored.toText();
         if (!name.isEmpty()) {
             firmi.bind(0, db::Value::text(likePrefixPattern(name)));

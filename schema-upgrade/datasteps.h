@@ -22,7 +22,7 @@ QString upperAscii(const QString& text);
 // import document. An empty stored name takes no part.
 void normaliseFirmNames(db::Query& stranski, db::Query& firmi, db::Command& alterS, db::Executor& executor);
 
-// Guarantees block, 8.3 to 8.6: reopen `korisnik`, open `insert` (the new,
+// The guarantees' first row: reopen `korisnik`, open `insert` (the new,
 // empty garancii) and append one row from the first korisnik row (NULLs when
 // there is none), then apply the updates.
 void seedGuarantee(db::Query& korisnik, db::Query& insert, db::Executor& executor);

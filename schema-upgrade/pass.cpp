@@ -36,8 +36,9 @@ StepOutcome PassRunner::runStep(const Step& step, const Pass& pass)
     bool acted = false;
     for (std::size_t i = 1; i < step.actions.size(); ++i) {
         const Action& action = step.actions[i];
-        const bool present = inPlace(action.guard, pass);
-        observer_.actionChecked(step.number, static_cast<int>(i), present);
+        const bool byStamp = action.guard.untilStamped && versionStamped_;
+        const bool present = byStamp || inPlace(action.guard, pass);
+        observer_.actionChecked(step.number, static_cast<int>(i), present, byStamp);
         if (present)
             continue;
         runAction(step, action, pass);

@@ -33,13 +33,18 @@ public:
     }
     // The guard of action `action` (0 is the first) of step `number` found
     // its effect in place, or missing; read only when the step's own guard
-    // found its first action in place.
-    virtual void actionChecked(int number, int action, bool inPlace)
+    // found its first action in place. `byStamp`: the guard was not read,
+    // since the version stamp in test.ver already stands for it.
+    virtual void actionChecked(int number, int action, bool inPlace, bool byStamp)
     {
         Q_UNUSED(number)
         Q_UNUSED(action)
         Q_UNUSED(inPlace)
+        Q_UNUSED(byStamp)
     }
+    // The run has found the version table it stamps at the end; its first
+    // change follows.
+    virtual void readyToChange() { }
     // Step `number` of the current pass is done.
     virtual void stepDone(int number, StepOutcome outcome)
     {
@@ -53,7 +58,14 @@ public:
         Q_UNUSED(now)
         Q_UNUSED(after)
     }
-    // Every pass is done and the version is stamped.
+    // Every pass is done; the version row holds `now`, newer than `after`,
+    // and is left as it is.
+    virtual void newerVersionKept(const db::Value& now, const QString& after)
+    {
+        Q_UNUSED(now)
+        Q_UNUSED(after)
+    }
+    // Every pass is done and the version is stamped (or, newer, kept).
     virtual void finished() { }
     // The run stopped at `error`; it propagates to the caller after this.
     virtual void failed(const db::Error& error) { Q_UNUSED(error) }
@@ -71,11 +83,16 @@ public:
     void run(const Pass& pass, const QList<int>& steps);
     StepOutcome runStep(const Step& step, const Pass& pass);
 
+    // test.ver holds the upgrade's version (or a later one): the checks
+    // read only until then count as in place.
+    void setVersionStamped(bool stamped) { versionStamped_ = stamped; }
+
 private:
     void runAction(const Step& step, const Action& action, const Pass& pass);
     bool inPlace(const Check& check, const Pass& pass);
 
     Holders& holders_;
+    bool versionStamped_ = false;
     PassObserver& observer_;
     db::Executor& executor_;
 };

@@ -64,9 +64,16 @@ QString guardFinding(const PlannedStep& s, const Pass& pass)
     return finding(st.kind, holderName(st.guard.holder, pass), st.table, st.column, s.firstInPlace());
 }
 
+// A guard that the version stamp stands for is not read; this is what
+// decides it instead.
+const QString kStampHolder = QStringLiteral("ver");
+const QString kStampText = QStringLiteral("select ver from ver");
+
 QString actionFinding(const PlannedStep& s, const PlannedAction& a, const Pass& pass)
 {
     const Check& c = step(s.number).actions.at(static_cast<std::size_t>(a.index)).guard;
+    if (a.byStamp)
+        return QStringLiteral("%1: test.ver is stamped").arg(kStampHolder);
     return finding(c.kind, holderName(c.holder.holder, pass), c.table, c.column, !a.acts);
 }
 
@@ -155,7 +162,7 @@ bool UpgradePlan::pending() const
     for (const PlannedPass& p : passes)
         if (tally(p).pending > 0)
             return true;
-    return versionNow.isNull() || versionNow.toText() != versionAfter;
+    return !versionNewer && (versionNow.isNull() || versionNow.toText() != versionAfter);
 }
 
 QStringList UpgradePlan::text() const
@@ -174,7 +181,7 @@ QStringList UpgradePlan::text() const
                                          .arg(a.index + 1)
                                          .arg(actionVerdict(a), -8)
                                          .arg(actionHolder(s, a, *p.pass));
-                if (a.guarded)
+                if (a.guarded || a.byStamp)
                     actionLine += QStringLiteral(" (%1)").arg(actionFinding(s, a, *p.pass));
                 out << actionLine;
             }
@@ -187,7 +194,11 @@ QStringList UpgradePlan::text() const
                    .arg(t.inPlace)
                    .arg(t.everyStart);
     }
-    out << QStringLiteral("version (test.ver): %1 → %2").arg(versionText(versionNow), versionAfter);
+    if (versionNewer)
+        out << QStringLiteral("version (test.ver): the database is at %1, newer than this upgrade (%2); left alone")
+                   .arg(versionText(versionNow), versionAfter);
+    else
+        out << QStringLiteral("version (test.ver): %1 → %2").arg(versionText(versionNow), versionAfter);
     appendStatements(out, stamp);
     switch (swap.outcome) {
     case SwapResult::Outcome::NothingStaged:
@@ -229,7 +240,13 @@ QJsonObject UpgradePlan::json() const
                     QJsonObject ao{{QStringLiteral("action"), a.index + 1},
                                    {QStringLiteral("holder"), actionHolder(s, a, *p.pass)},
                                    {QStringLiteral("verdict"), actionVerdict(a)}};
-                    if (a.guarded) {
+                    if (a.byStamp) {
+                        ao.insert(QStringLiteral("guard"),
+                                  QJsonObject{{QStringLiteral("kind"), QStringLiteral("version")},
+                                              {QStringLiteral("holder"), kStampHolder},
+                                              {QStringLiteral("text"), kStampText},
+                                              {QStringLiteral("finding"), actionFinding(s, a, *p.pass)}});
+                    } else if (a.guarded) {
                         const Check& c = st.actions.at(static_cast<std::size_t>(a.index)).guard;
                         ao.insert(QStringLiteral("guard"),
                                   QJsonObject{{QStringLiteral("kind"), QString::fromLatin1(guardKind(c.kind))},
@@ -260,6 +277,7 @@ QJsonObject UpgradePlan::json() const
         {QStringLiteral("version"),
          QJsonObject{{QStringLiteral("now"), now},
                      {QStringLiteral("after"), versionAfter},
+                     {QStringLiteral("newer"), versionNewer},
                      {QStringLiteral("statements"), statementsJson(stamp)}}},
         {QStringLiteral("executable"),
          QJsonObject{{QStringLiteral("staged"), swap.outcome != SwapResult::Outcome::NothingStaged},
@@ -308,20 +326,21 @@ void PlanRecorder::passStarted(const Pass& pass, int)
 // and empty, just before, and the guard would find nothing there.
 bool PlanRecorder::guardFinds(db::Query& guard)
 {
-    constexpr unsigned kNoSuchColumn = 1054;
-    constexpr unsigned kNoSuchTable = 1146;
     try {
         return db::Executor::guardFinds(guard);
-    } catch (const db::Error& error) {
-        if (current_.isEmpty() || (error.errorNumber() != kNoSuchColumn && error.errorNumber() != kNoSuchTable))
+    } catch (const db::NoSuchColumn&) {
+        if (current_.isEmpty())
             throw;
-        return false;
+    } catch (const db::NoSuchTable&) {
+        if (current_.isEmpty())
+            throw;
     }
+    return false;
 }
 
-void PlanRecorder::actionChecked(int, int action, bool inPlace)
+void PlanRecorder::actionChecked(int, int action, bool inPlace, bool byStamp)
 {
-    checked_.append({action, !inPlace, true});
+    checked_.append({action, !inPlace, !byStamp, byStamp});
 }
 
 void PlanRecorder::stepDone(int number, StepOutcome outcome)
@@ -348,6 +367,14 @@ void PlanRecorder::stampDue(const db::Value& now, const QString& after)
 {
     plan.versionNow = now;
     plan.versionAfter = after;
+    current_.clear();
+}
+
+void PlanRecorder::newerVersionKept(const db::Value& now, const QString& after)
+{
+    plan.versionNow = now;
+    plan.versionAfter = after;
+    plan.versionNewer = true;
     current_.clear();
 }
 

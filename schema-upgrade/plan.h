@@ -28,6 +28,7 @@ struct PlannedAction {
     int index = 0; // 0: the first action, which the step's own guard stands for
     bool acts = true;
     bool guarded = false; // its own guard was read (the first action's effect was in place)
+    bool byStamp = false; // in place because test.ver holds the version; its guard was not read
 };
 
 struct PlannedStep {
@@ -55,6 +56,7 @@ struct UpgradePlan {
     QList<PlannedPass> passes;
     db::Value versionNow; // null: test.ver has no row yet
     QString versionAfter;
+    bool versionNewer = false; // versionNow is newer than versionAfter: the row is left alone
     QList<PlannedStatement> stamp;
     SwapResult swap; // Replaced: the staged file would be put in place
 
@@ -74,9 +76,10 @@ public:
     void insertRow(db::Query& query, const QString& table, const std::function<Fields()>& fields) override;
 
     void passStarted(const Pass& pass, int steps) override;
-    void actionChecked(int number, int action, bool inPlace) override;
+    void actionChecked(int number, int action, bool inPlace, bool byStamp) override;
     void stepDone(int number, StepOutcome outcome) override;
     void stampDue(const db::Value& now, const QString& after) override;
+    void newerVersionKept(const db::Value& now, const QString& after) override;
     void finished() override;
 
     UpgradePlan plan;

@@ -62,6 +62,13 @@ Check row(HolderName check, const char* text)
     return {StepKind::RowCheck, {check, text}, nullptr, nullptr};
 }
 
+// A check that only a database not yet stamped with the version needs.
+Check untilStamped(Check check)
+{
+    check.untilStamped = true;
+    return check;
+}
+
 // One guarantee row from the first row of korisnik.
 Action seedGuarantee(Declaration korisnik, Declaration insert)
 {
@@ -150,9 +157,12 @@ std::vector<Step> buildStepList()
                               {twin("InsertGarancii"), R"sql(select * from garancii)sql"})),
             unless(column(twin("qryGarancijaRb"), "sbroj", "garancijarb"),
                 exec(twin("AlterSBrojGarancija"), R"sql(ALTER TABLE `sbroj` ADD COLUMN `garancijarb` int(11) NULL;)sql")),
-            // Any row tied to a guarantee: the update has run (the column is
-            // added with NULL on every row).
-            unless(row(twin("qrySBrojGarancija"), R"sql(SELECT * FROM sbroj WHERE garancijarb IS NOT NULL LIMIT 1)sql"),
+            // Every document tied to a guarantee (the column is added with
+            // NULL on every row). A killed UPDATE on MyISAM keeps the rows it
+            // has changed, so until the version is stamped a NULL is a row
+            // the update has not reached and the update runs again; once
+            // stamped, documents keep what the application gives them.
+            unless(untilStamped(row(twin("qrySBrojGarancija"), R"sql(SELECT * FROM sbroj WHERE NOT EXISTS (SELECT * FROM sbroj WHERE garancijarb IS NULL) LIMIT 1)sql")),
                 exec(twin("UpdateSBrojGarancija"), R"sql(update sbroj set garancijarb=1)sql")),
             unless(table(twin("qryMultiGarancija"), "multigarancija"),
                 exec(twin("CreateMultiGarancija"), multigarancijaView)),

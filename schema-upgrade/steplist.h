@@ -56,6 +56,9 @@ struct Check {
     Declaration holder;
     const char* table = nullptr;
     const char* column = nullptr;
+    // Read only while test.ver does not yet hold the upgrade's version; once
+    // it does, the effect counts as in place without a read.
+    bool untilStamped = false;
 
     bool exists() const { return kind != StepKind::Unconditional; }
 };

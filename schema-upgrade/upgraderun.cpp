@@ -3,6 +3,9 @@
 #include "dbaccess/probes.h"
 #include "dbaccess/settings.h"
 
+#include <array>
+#include <optional>
+
 namespace upgrade {
 
 UpgradeComponents::UpgradeComponents()
@@ -10,7 +13,9 @@ UpgradeComponents::UpgradeComponents()
       connection2(QStringLiteral("MyConnection2"), db::Settings::connection(QStringLiteral("test"))),
       holders(connection1),
       ver(connection2, QStringLiteral("ver"), QStringLiteral("select ver from ver")),
-      baza1Set(connection1, QStringLiteral("Baza1Set"), db::schemaProbe(QStringLiteral("baza1")))
+      baza1Set(connection1, QStringLiteral("Baza1Set"), db::schemaProbe(QStringLiteral("baza1"))),
+      verTable(connection1, QStringLiteral("qryVerTable"),
+               db::columnProbe(QStringLiteral("test"), QStringLiteral("ver"), QStringLiteral("ver")))
 {
     holders.declareStepList();
     connection1.connect();
@@ -32,14 +37,55 @@ void UpgradeRun::run()
     observer_.finished();
 }
 
+namespace {
+
+// "yy.mm.dd" as three numbers; nullopt for any other text.
+std::optional<std::array<int, 3>> versionNumbers(const QString& text)
+{
+    const QStringList parts = text.trimmed().split(QLatin1Char('.'));
+    if (parts.size() != 3)
+        return std::nullopt;
+    std::array<int, 3> numbers{};
+    for (int i = 0; i < 3; ++i) {
+        const QString& part = parts[i];
+        bool ok = !part.isEmpty() && part.size() <= 4;
+        for (QChar c : part)
+            ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        if (!ok)
+            return std::nullopt;
+        numbers[static_cast<std::size_t>(i)] = part.toInt();
+    }
+    return numbers;
+}
+
+} // namespace
+
+VersionStanding versionStanding(const db::Value& now, const QString& target)
+{
+    if (now.isNull())
+        return VersionStanding::NoRow;
+    const auto found = versionNumbers(now.toText());
+    const auto wanted = versionNumbers(target);
+    if (!found || !wanted || *found < *wanted)
+        return VersionStanding::Behind;
+    return *found == *wanted ? VersionStanding::AtTarget : VersionStanding::Ahead;
+}
+
 void UpgradeRun::runPasses()
 {
+    checkVersionTable();
+    observer_.readyToChange();
+
     PassRunner runner(resources_.steps, observer_, executor_);
     const Pass& main = mainPass();
     observer_.passStarted(main, static_cast<int>(main.order.size()));
     runner.run(main, main.order.mid(0, 1));
     // Connects MyConnection2 to test; the row stays open until the stamp.
-    resources_.version.open();
+    db::Query& version = resources_.version;
+    version.open();
+    const VersionStanding standing =
+        versionStanding(version.rowCount() > 0 ? version.field(QStringLiteral("ver")) : db::Value(), versionText_);
+    runner.setVersionStamped(standing == VersionStanding::AtTarget || standing == VersionStanding::Ahead);
     runner.run(main, main.order.mid(1));
 
     resources_.secondDatabase.reopen();
@@ -49,12 +95,36 @@ void UpgradeRun::runPasses()
         observer_.passStarted(second, static_cast<int>(second.order.size()));
         runner.run(second, second.order);
     }
+    stamp();
+}
 
+// The stamp is the run's last change, so without the version table a run
+// would stop there with its changes made and nothing to say so: a missing
+// table is found before the first change.
+void UpgradeRun::checkVersionTable()
+{
+    db::Query& probe = resources_.versionTable;
+    probe.reopen();
+    if (probe.rowCount() > 0)
+        return;
+    throw db::Error(QStringLiteral("The version table test.ver (with its column ver) is missing; the upgrade "
+                                   "changes nothing without it"))
+        .withStatementHolder(probe.name())
+        .withStatement(probe.text());
+}
+
+void UpgradeRun::stamp()
+{
     db::Query& version = resources_.version;
-    observer_.stampDue(version.rowCount() > 0 ? version.field(QStringLiteral("ver")) : db::Value(), versionText_);
-    resources_.version.editRow();
-    resources_.version.setField(QStringLiteral("ver"), db::Value::text(versionText_));
-    executor_.applyUpdates(resources_.version);
+    const db::Value now = version.rowCount() > 0 ? version.field(QStringLiteral("ver")) : db::Value();
+    if (versionStanding(now, versionText_) == VersionStanding::Ahead) {
+        observer_.newerVersionKept(now, versionText_);
+        return;
+    }
+    observer_.stampDue(now, versionText_);
+    version.editRow();
+    version.setField(QStringLiteral("ver"), db::Value::text(versionText_));
+    executor_.applyUpdates(version);
 }
 
 } // namespace upgrade

@@ -18,10 +18,21 @@ struct UpgradeResources {
     Holders& steps;             // the holders of the step list, on `connection`
     db::Query& version;         // ver, on MyConnection2 to test
     db::Query& secondDatabase;  // Baza1Set: the schema probe for baza1
+    db::Query& versionTable;    // qryVerTable: the column probe for test.ver.ver, on `connection`
 };
 
 // The version an upgrade stamps into test.ver.
 inline constexpr const char* kTargetVersion = "22.02.13";
+
+// Where the version row stands against the upgrade's version. Versions
+// compare as numbers, yy.mm.dd; a text that is no such version is behind.
+enum class VersionStanding {
+    NoRow,    // test.ver has no row, or its ver is NULL
+    Behind,   // an older version (or none that can be read)
+    AtTarget, // the upgrade's version
+    Ahead,    // a newer version: the stamp leaves it alone
+};
+VersionStanding versionStanding(const db::Value& now, const QString& target);
 
 // The connections and statement holders of an upgrade, made as the window
 // makes them at load: MyConnection1 to baza, connected here (a failure
@@ -29,13 +40,14 @@ inline constexpr const char* kTargetVersion = "22.02.13";
 // at its first statement; the step list's holders, ver and Baza1Set.
 struct UpgradeComponents {
     UpgradeComponents();
-    UpgradeResources resources() { return {connection1, holders, ver, baza1Set}; }
+    UpgradeResources resources() { return {connection1, holders, ver, baza1Set, verTable}; }
 
     db::Connection connection1;
     db::Connection connection2;
     Holders holders;
     db::Query ver;
     db::Query baza1Set;
+    db::Query verTable;
 };
 
 class UpgradeRun {
@@ -43,15 +55,19 @@ public:
     UpgradeRun(UpgradeResources resources, QString versionText, PassObserver& observer,
                db::Executor& executor = db::Executor::direct());
 
-    // Step 1 of baza, the version row opened, steps 2 to 48 of baza, the
+    // The version table checked (a run without it changes nothing), step
+    // 1 of baza, the version row opened, steps 2 to 48 of baza, the
     // second pass where baza1 exists, then the stamp of `versionText` into
     // the first row of ver (a new row when it is empty), announced to the
-    // observer with the version the row holds before. The first error
-    // ends the run: it is reported to the observer and propagates.
+    // observer with the version the row holds before; a row holding a newer
+    // version is left alone. The first error ends the run: it is reported
+    // to the observer and propagates.
     void run();
 
 private:
     void runPasses();
+    void checkVersionTable();
+    void stamp();
 
     UpgradeResources resources_;
     QString versionText_;

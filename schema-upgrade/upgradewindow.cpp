@@ -57,10 +57,20 @@ public:
         for (PassObserver* o : all_)
             o->stepDone(number, outcome);
     }
+    void readyToChange() override
+    {
+        for (PassObserver* o : all_)
+            o->readyToChange();
+    }
     void stampDue(const db::Value& now, const QString& after) override
     {
         for (PassObserver* o : all_)
             o->stampDue(now, after);
+    }
+    void newerVersionKept(const db::Value& now, const QString& after) override
+    {
+        for (PassObserver* o : all_)
+            o->newerVersionKept(now, after);
     }
     void finished() override
     {
@@ -149,23 +159,16 @@ void UpgradeWindow::resizeEvent(QResizeEvent*)
     statusArea_->setGeometry(0, topPanelHeight, width(), height() - topPanelHeight - bottomPanelHeight);
 }
 
-void UpgradeWindow::showEvent(QShowEvent* event)
-{
-    if (!shownOnce_) {
-        shownOnce_ = true;
-        onFirstShow();
-    }
-    QWidget::showEvent(event);
-}
-
-// Once per start, before the window takes any input: the staged executable
-// of the main application takes the place of the old one.
-void UpgradeWindow::onFirstShow()
+// The staged executable of the main application takes the place of the old
+// one only in a run that holds the maintenance lock and has found what it
+// needs: a start that is refused leaves the application folder as it was.
+void UpgradeWindow::readyToChange()
 {
     swap_ = swapExecutable(db::Settings::applicationFolder());
     if (!swap_.failed())
         return;
     statusArea_->addProblem(swap_.problem);
+    repaint_.now();
     emit executableSwapFailed(swap_.problem);
 }
 
@@ -201,7 +204,7 @@ void UpgradeWindow::startUpgrade()
     }
     emit runFinished(completed);
     if (completed)
-        close(); // 7. the program's only window: the program ends
+        close(); // the program's only window: the program ends
 }
 
 // The window stays as the run left it, with the error in its middle and a
@@ -250,7 +253,7 @@ void UpgradeWindow::runUpgrade()
         throw;
     }
 
-    // 1. Neither is enabled again.
+    // A run is started once: neither is enabled again.
     continueButton_->setEnabled(false);
     promptLabel_->setEnabled(false);
     repaint_.now();

@@ -58,9 +58,10 @@ public:
     bool executableNotReplaced() const { return swap_.failed(); }
 
     // What the program reports when this window has closed: 0 the run
-    // completed; 1 it failed, its last start was refused, or it never ran
-    // and the executable could not be replaced; 3 the databases were upgraded but the staged executable
-    // could not be put in place. A window closed before any run gives 0.
+    // completed; 1 it failed or its last start was refused; 3 the databases
+    // were upgraded but the staged executable could not be put in place. A
+    // window closed before any run gives 0. The executable swap is tried
+    // only by a run that holds the maintenance lock, before its first change.
     int exitCode() const;
     static constexpr int kExecutableNotReplaced = 3;
 
@@ -81,14 +82,13 @@ signals:
     void executableSwapFailed(const QString& problem);
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void onFirstShow();
     void runUpgrade();
     void showFailure(const QString& text);
 
+    void readyToChange() override;
     void passStarted(const Pass& pass, int steps) override;
     void stepDone(int number, StepOutcome outcome) override;
     void failed(const db::Error& error) override;
@@ -104,7 +104,6 @@ private:
     StatusArea* statusArea_ = nullptr;
     desktop::CloseGuard* closeGuard_ = nullptr;
     SwapResult swap_;
-    bool shownOnce_ = false;
     bool runFailed_ = false;
     bool runCompleted_ = false;
     bool startRefused_ = false;

@@ -204,6 +204,59 @@ private slots:
         }
     }
 
+    // A user name or password that the code page cannot hold: the message
+    // names the setting and where it came from, and shows no character of it.
+    void aSettingTheCodePageCannotHoldIsNamedNotShown_data()
+    {
+        QTest::addColumn<QString>("variable"); // empty: set in a settings file
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("password from the environment")
+            << "TARNEL_DB_PASSWORD" << QStringLiteral("Ab1-密x😀")
+            << "The password from TARNEL_DB_PASSWORD contains a character Windows-1251 cannot hold";
+        QTest::newRow("user from the environment")
+            << "TARNEL_DB_USER" << QStringLiteral("ро密ot")
+            << "The user name from TARNEL_DB_USER contains a character Windows-1251 cannot hold";
+        QTest::newRow("password from a file")
+            << "" << QStringLiteral("密")
+            << "The password from the settings file /etc/tarnel/tarnel.ini contains a character Windows-1251 cannot "
+               "hold";
+    }
+    void aSettingTheCodePageCannotHoldIsNamedNotShown()
+    {
+        QFETCH(QString, variable);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        const auto showsNothingOf = [&](const QString& text) {
+            for (const QChar c : value)
+                if (c.unicode() >= 0x80 && text.contains(c))
+                    return false;
+            return !text.contains(value);
+        };
+        if (variable.isEmpty()) {
+            db::ConnectionSettings s = sandbox();
+            s.password = value;
+            s.passwordSource = QStringLiteral("the settings file /etc/tarnel/tarnel.ini");
+            db::Connection c(QStringLiteral("c"), s);
+            try {
+                c.connect();
+                QFAIL("connected");
+            } catch (const db::Error& e) {
+                QCOMPARE(e.text(), message);
+            }
+            return;
+        }
+        // The program, as an administrator starts it.
+        QProcessEnvironment env;
+        env.insert(variable, value);
+        const testing::ProgramRun run =
+            testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--plan")}, env);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.standardError.contains(QStringLiteral("schema-upgrade: ") + message),
+                 qPrintable(run.standardError));
+        QVERIFY2(showsNothingOf(run.standardError + run.standardOutput), qPrintable(run.standardError));
+    }
+
     void theUnattendedErrorLineNamesNumberStateAndHolder()
     {
         testing::loadSample({QStringLiteral("--without-baza1")});

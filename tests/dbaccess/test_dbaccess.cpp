@@ -408,6 +408,71 @@ private slots:
         QCOMPARE(testing::rows(*t, "select ver from ver order by ver"), (QStringList{"21.11.05", "22.02.13"}));
     }
 
+    // The failures callers act on arrive as their own kinds, still carrying
+    // the server's number, SQLSTATE and the failing statement.
+    void failuresArriveByKind_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<unsigned>("number");
+        QTest::newRow("no such table") << "NoSuchTable"
+                                       << "select * from nema" << 1146u;
+        QTest::newRow("no such column") << "NoSuchColumn"
+                                        << "select nema from korisnik" << 1054u;
+        QTest::newRow("duplicate key") << "DuplicateKey"
+                                       << "insert into korisnik_kluc (ime) values ('a'), ('a')" << 1062u;
+        QTest::newRow("lock wait") << "LockWaitTimeout"
+                                   << "insert into zaklucena values (1)" << 1205u;
+        QTest::newRow("session killed") << "ConnectionLost"
+                                        << "select 1" << 0u;
+        QTest::newRow("other") << "Error"
+                               << "select 1 frm dual" << 1064u;
+    }
+    void failuresArriveByKind()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, statement);
+        QFETCH(unsigned, number);
+        testing::runSql("DROP TABLE IF EXISTS korisnik_kluc, zaklucena;"
+                        "CREATE TABLE korisnik_kluc (ime varchar(5) PRIMARY KEY) ENGINE=MyISAM;"
+                        "CREATE TABLE zaklucena (x int) ENGINE=InnoDB;",
+                        "baza");
+        db::Connection session("MyConnection1", db::Settings::connection("baza"));
+        std::unique_ptr<db::Connection> other = testing::connect("baza");
+        db::Command c(session, "c", statement);
+        if (kind == QLatin1String("LockWaitTimeout")) {
+            db::Command(session, "w", "SET SESSION lock_wait_timeout=1").execute();
+            other->execute("LOCK TABLES zaklucena WRITE");
+        } else if (kind == QLatin1String("ConnectionLost")) {
+            other->execute("KILL " + testing::scalar(session, "SELECT CONNECTION_ID()"));
+        }
+        const auto kindOf = [](const db::Error& e) -> QString {
+            if (dynamic_cast<const db::NoSuchTable*>(&e))
+                return "NoSuchTable";
+            if (dynamic_cast<const db::NoSuchColumn*>(&e))
+                return "NoSuchColumn";
+            if (dynamic_cast<const db::DuplicateKey*>(&e))
+                return "DuplicateKey";
+            if (dynamic_cast<const db::LockWaitTimeout*>(&e))
+                return "LockWaitTimeout";
+            if (dynamic_cast<const db::ConnectionLost*>(&e))
+                return "ConnectionLost";
+            return "Error";
+        };
+        try {
+            c.execute();
+            QFAIL("no error");
+        } catch (const db::Error& e) {
+            QCOMPARE(kindOf(e), kind);
+            if (number != 0)
+                QCOMPARE(e.errorNumber(), number);
+            QVERIFY(!e.sqlState().isEmpty());
+            QCOMPARE(e.statementHolder(), QStringLiteral("c"));
+        }
+        if (kind == QLatin1String("LockWaitTimeout"))
+            other->execute("UNLOCK TABLES");
+    }
+
     void serverErrorsCarryTheServersText()
     {
         db::Command c(*conn, "c", "ALTER TABLE lica ADD COLUMN `ime` int");

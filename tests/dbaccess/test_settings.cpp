@@ -9,8 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 class SettingsTest : public QObject {
     Q_OBJECT
@@ -22,27 +25,47 @@ class SettingsTest : public QObject {
     };
 
     QTemporaryDir dir;
+    // The user configuration folder of the runs (XDG_CONFIG_HOME): the user's
+    // own settings file is tarnel/tarnel.ini in it.
+    QTemporaryDir configHome;
 
-    // scripts/settings KEY with `ini` as the settings file beside the reader.
-    Run settings(const QByteArray& ini, const QString& key, const QMap<QString, QString>& environment = {},
-                 QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner)
+    // Who runs the reader: this process's user, or one who may not read the
+    // files this process writes.
+    enum class As { Self, OtherUser };
+
+    static void writeFile(const QString& path, const QByteArray& bytes, QFile::Permissions mode)
     {
-        const QString path = dir.filePath(QStringLiteral("tarnel.ini"));
         QFile::remove(path);
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(ini) != ini.size())
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             qFatal("cannot write %s", qPrintable(path));
         file.close();
         file.setPermissions(mode);
+    }
+
+    QString userFilePath() const { return configHome.filePath(QStringLiteral("tarnel/tarnel.ini")); }
+
+    // scripts/settings KEY with `ini` as the settings file beside the reader.
+    Run settings(const QByteArray& ini, const QString& key, const QMap<QString, QString>& environment = {},
+                 QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner, As as = As::Self)
+    {
+        writeFile(dir.filePath(QStringLiteral("tarnel.ini")), ini, mode);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"TARNEL_DB_HOST", "TARNEL_DB_PORT", "TARNEL_DB_USER", "TARNEL_DB_PASSWORD"})
             env.remove(QString::fromLatin1(name));
         env.insert(QStringLiteral("TARNEL_PROGRAM_DIR"), dir.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome.path());
         for (auto it = environment.begin(); it != environment.end(); ++it)
             env.insert(it.key(), it.value());
         QProcess p;
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(SOURCE_DIR "/scripts/settings"), {key});
+        const QString script = QStringLiteral(SOURCE_DIR "/scripts/settings");
+        if (as == As::OtherUser && ::geteuid() == 0)
+            p.start(QStringLiteral("setpriv"),
+                    {QStringLiteral("--reuid=%1").arg(kOtherUser), QStringLiteral("--regid=%1").arg(kOtherUser),
+                     QStringLiteral("--clear-groups"), QStringLiteral("--"), script, key});
+        else
+            p.start(script, {key});
         p.waitForFinished();
         Run run;
         run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -51,13 +74,26 @@ class SettingsTest : public QObject {
         return run;
     }
 
+    // "nobody": a user without a right to the files root writes.
+    static constexpr int kOtherUser = 65534;
+
 private slots:
     void initTestCase()
     {
-        QVERIFY(dir.isValid());
+        QVERIFY(dir.isValid() && configHome.isValid());
         QVERIFY(QFile::copy(QStringLiteral(PROGRAM_DIR "/tarnel-settings"),
                             dir.filePath(QStringLiteral("tarnel-settings"))));
+        // Another user runs the reader in some cases: the folders and the
+        // reader are open to every user, the settings files are not.
+        const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+            | QFile::ReadOther | QFile::ExeOther;
+        for (const QString& path : {dir.path(), configHome.path(), dir.filePath(QStringLiteral("tarnel-settings"))})
+            QVERIFY(QFile::setPermissions(path, open));
+        QVERIFY(QDir(configHome.path()).mkpath(QStringLiteral("tarnel")));
+        QVERIFY(QFile::setPermissions(configHome.filePath(QStringLiteral("tarnel")), open));
     }
+
+    void cleanup() { QFile::remove(userFilePath()); }
 
     void aValueIsTheRestOfItsLine_data()
     {
@@ -261,6 +297,149 @@ private slots:
                 QVERIFY(QFile(path).open(QIODevice::WriteOnly));
         }
         QCOMPARE(db::Settings::settingsFileAmong({beside, system}), chosen == "beside" ? beside : system);
+    }
+
+    // The packaged file is root's, mode 0600: every other user gets
+    // "Permission denied" from it. When the environment or the user's own
+    // file gives the password, the file is skipped with a warning; when
+    // nothing does, the error names it.
+    void aFileThatCannotBeReadIsSkippedWhenOthersGiveThePassword_data()
+    {
+        QTest::addColumn<QString>("variable");    // TARNEL_DB_PASSWORD; empty: not set
+        QTest::addColumn<QByteArray>("userFile"); // empty: none
+        QTest::addColumn<QByteArray>("password"); // empty: the run fails
+        QTest::newRow("environment") << "from environment" << QByteArray() << QByteArray("from environment");
+        QTest::newRow("the user's own file")
+            << "" << QByteArray("[database]\npassword=from user file\n") << QByteArray("from user file");
+        QTest::newRow("the user's own file without a password")
+            << "" << QByteArray("[database]\nuser=someone\n") << QByteArray();
+        QTest::newRow("nothing else") << "" << QByteArray() << QByteArray();
+    }
+    void aFileThatCannotBeReadIsSkippedWhenOthersGiveThePassword()
+    {
+        QFETCH(QString, variable);
+        QFETCH(QByteArray, userFile);
+        QFETCH(QByteArray, password);
+        if (::geteuid() == 0 && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            QSKIP("running as root without setpriv: no user here is refused a file");
+        if (!userFile.isEmpty()) {
+            writeFile(userFilePath(), userFile, QFile::ReadOwner | QFile::WriteOwner);
+            if (::geteuid() == 0)
+                QCOMPARE(::chown(QFile::encodeName(userFilePath()).constData(), kOtherUser, kOtherUser), 0);
+        }
+        // Root's, 0600, as the package installs it; without root, no one's.
+        const QFile::Permissions mode = ::geteuid() == 0 ? QFile::ReadOwner | QFile::WriteOwner : QFile::Permissions();
+        QMap<QString, QString> environment;
+        if (!variable.isEmpty())
+            environment.insert(QStringLiteral("TARNEL_DB_PASSWORD"), variable);
+        const Run run =
+            settings("[database]\npassword=secret\n", QStringLiteral("password"), environment, mode, As::OtherUser);
+        const QString cannotRead =
+            QStringLiteral("Cannot read the settings file %1: Permission denied").arg(dir.filePath("tarnel.ini"));
+        if (password.isEmpty()) {
+            QCOMPARE(run.exitCode, 1);
+            QCOMPARE(run.err, QStringLiteral("tarnel-settings: ") + cannotRead + QLatin1Char('\n'));
+        } else {
+            QCOMPARE(run.exitCode, 0);
+            QCOMPARE(run.out, password + '\n');
+            QCOMPARE(run.err,
+                     QStringLiteral("Warning: ") + cannotRead
+                         + QStringLiteral("; the file is skipped, the other settings give what is needed\n"));
+        }
+    }
+
+    // Beside the programs, then the user's own file, then the system-wide
+    // one; the first that exists holds, and the environment overrides it.
+    void theUsersOwnFileComesBetweenTheProgramsAndTheSystem_data()
+    {
+        QTest::addColumn<bool>("besideGivesIt");
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<QByteArray>("user");
+        QTest::newRow("beside the programs first") << true << "" << QByteArray("beside");
+        QTest::newRow("the user's own next") << false << "" << QByteArray("own");
+        QTest::newRow("the environment over it") << false << "env" << QByteArray("env");
+    }
+    void theUsersOwnFileComesBetweenTheProgramsAndTheSystem()
+    {
+        QFETCH(bool, besideGivesIt);
+        QFETCH(QString, variable);
+        QFETCH(QByteArray, user);
+        writeFile(userFilePath(), "[database]\nuser=own\npassword=x\n", QFile::ReadOwner | QFile::WriteOwner);
+        QMap<QString, QString> environment;
+        if (!variable.isEmpty())
+            environment.insert(QStringLiteral("TARNEL_DB_USER"), variable);
+        if (besideGivesIt) {
+            const Run run = settings("[database]\nuser=beside\npassword=x\n", QStringLiteral("user"), environment);
+            QCOMPARE(run.out, user + '\n');
+            return;
+        }
+        // No file beside the reader.
+        QFile::remove(dir.filePath(QStringLiteral("tarnel.ini")));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("TARNEL_DB_USER"));
+        env.insert(QStringLiteral("TARNEL_PROGRAM_DIR"), dir.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome.path());
+        for (auto it = environment.begin(); it != environment.end(); ++it)
+            env.insert(it.key(), it.value());
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(SOURCE_DIR "/scripts/settings"), {QStringLiteral("user")});
+        QVERIFY(p.waitForFinished());
+        QCOMPARE(p.readAllStandardOutput(), user + '\n');
+
+        // The order, with the folder the platform gives for the user.
+        const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
+        const QStringList candidates = db::Settings::settingsFileCandidates();
+        qputenv("XDG_CONFIG_HOME", before);
+        QCOMPARE(candidates.mid(1), (QStringList{userFilePath(), QStringLiteral("/etc/tarnel/tarnel.ini")}));
+    }
+
+    // A port written into the host would reach the client library as part
+    // of a host name; the message says where the port belongs. An IPv6
+    // address is a host.
+    void aHostWithAPortIsRefusedWithWhereThePortGoes_data()
+    {
+        QTest::addColumn<QString>("fileHost");
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<QString>("result"); // the host, or the error's start
+        QTest::newRow("environment") << ""
+                                     << "127.0.0.1:35001"
+                                     << "The host from TARNEL_DB_HOST is 127.0.0.1:35001, with a port: the port goes "
+                                        "into the setting port";
+        QTest::newRow("file") << "db.example:3306"
+                              << ""
+                              << "The host from the settings file " + dir.filePath("tarnel.ini")
+                + " is db.example:3306, with a port";
+        QTest::newRow("bracketed IPv6 with a port") << ""
+                                                    << "[::1]:3306"
+                                                    << "The host from TARNEL_DB_HOST is [::1]:3306, with a port";
+        QTest::newRow("IPv6 address") << ""
+                                      << "::1"
+                                      << "::1";
+        QTest::newRow("full IPv6 address") << "fe80::1:2"
+                                           << ""
+                                           << "fe80::1:2";
+        QTest::newRow("name") << "db.example"
+                              << ""
+                              << "db.example";
+    }
+    void aHostWithAPortIsRefusedWithWhereThePortGoes()
+    {
+        QFETCH(QString, fileHost);
+        QFETCH(QString, variable);
+        QFETCH(QString, result);
+        const Run run = settings("[database]\nhost=" + fileHost.toUtf8() + "\npassword=secret\n",
+                                 QStringLiteral("host"), {{QStringLiteral("TARNEL_DB_HOST"), variable}});
+        if (!result.startsWith(QLatin1String("The host"))) {
+            QCOMPARE(run.exitCode, 0);
+            QCOMPARE(run.out, result.toUtf8() + '\n');
+            return;
+        }
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.startsWith(QStringLiteral("tarnel-settings: ") + result), qPrintable(run.err));
+        QVERIFY2(run.err.contains(QStringLiteral("(TARNEL_DB_PORT, or port= in the settings file)")),
+                 qPrintable(run.err));
     }
 
     void theBuildWritesTheSettingsFileForItsOwnerOnly()

@@ -1100,6 +1100,19 @@ private slots:
         QTest::newRow("grid, Ctrl+V") << true << int(Ime) << "Ctrl+V" << alphabet << QString() << tooLong;
         QTest::newRow("grid, the editor's menu's paste")
             << true << int(Ime) << "menu" << alphabet << QString() << tooLong;
+        // Texts travel in Windows-1251: a character it cannot hold is refused
+        // at once, and the message shows none of a password.
+        const QString outside = QStringLiteral("Ab1密x😀");
+        const QString notStored = QStringLiteral("The text holds a character that \"лозинка\" cannot store: the "
+                                                 "database keeps its texts in Windows-1251.");
+        QTest::newRow("password field, typing beyond Windows-1251")
+            << false << int(Password) << "typing" << outside << "Ab1x" << QString();
+        QTest::newRow("password field, Ctrl+V beyond Windows-1251")
+            << false << int(Password) << "Ctrl+V" << outside << QString() << notStored;
+        QTest::newRow("password cell, Ctrl+V beyond Windows-1251")
+            << true << int(Password) << "Ctrl+V" << outside << QString() << notStored;
+        QTest::newRow("password field, a drop beyond Windows-1251")
+            << false << int(Password) << "drop" << outside << QString() << notStored;
     }
     void noFieldOrCellTakesMoreThanItsColumnHolds()
     {

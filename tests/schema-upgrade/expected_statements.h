@@ -25,6 +25,7 @@ struct LaterGuard {
     QString main, second;
     QString text; // a probe names baza, like the steps' probes
     bool probe;
+    bool untilStamped = false; // not asked once test.ver holds the version
 };
 
 struct Step {
@@ -41,6 +42,7 @@ namespace detail {
 
 struct Golden {
     QString takeLock, releaseLock;
+    QString versionTableHolder, versionTable;
     QList<Step> steps;
 };
 
@@ -50,8 +52,9 @@ inline bool isProbe(const QString& text)
 }
 
 // upgrade-steps.sql: "-- take lock" and "-- release lock" name the lock's
-// statements; a line "-- step N" opens a step; "-- guard A B", "-- loop A",
-// "-- unless A B", "-- action A B", "-- per row A" and "-- generated" each
+// statements, "-- version table A" the version table's probe; a line
+// "-- step N" opens a step; "-- guard A B", "-- loop A", "-- unless A B",
+// "-- until stamped A B", "-- action A B", "-- per row A" and "-- generated" each
 // name the statement whose text follows, up to the next "--" line or an
 // empty line, its lines joined with one space. Other "--" lines are comments.
 inline Golden readGolden()
@@ -83,6 +86,11 @@ inline Golden readGolden()
             text = keyword == "take"_L1 ? &golden.takeLock : &golden.releaseLock;
             continue;
         }
+        if (keyword == "version"_L1 && a == "table"_L1) {
+            golden.versionTableHolder = b;
+            text = &golden.versionTable;
+            continue;
+        }
         if (keyword == "step"_L1) {
             steps.append({a.toInt(), u"unconditional"_s, {}, {}, {}, {}, {}});
             continue;
@@ -97,6 +105,9 @@ inline Golden readGolden()
             text = &step.guardText;
         } else if (keyword == "unless"_L1) {
             step.laterGuards.append({a, b, {}, false});
+            text = &step.laterGuards.last().text;
+        } else if (keyword == "until"_L1 && a == "stamped"_L1) {
+            step.laterGuards.append({b, words.value(4), {}, false, true});
             text = &step.laterGuards.last().text;
         } else if (keyword == "action"_L1 || (keyword == "per"_L1 && a == "row"_L1) || keyword == "generated"_L1) {
             if (keyword == "action"_L1)
@@ -138,6 +149,9 @@ inline QString actionText(const QString& holder)
 // and released after its last one.
 inline const QString takeLock = detail::golden().takeLock;
 inline const QString releaseLock = detail::golden().releaseLock;
+// The probe for the version table, read before a run's first change.
+inline const QString versionTableHolder = detail::golden().versionTableHolder;
+inline const QString versionTable = detail::golden().versionTable;
 
 inline const QList<Step>& steps()
 {

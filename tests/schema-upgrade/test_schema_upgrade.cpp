@@ -1,5 +1,6 @@
 // schema-upgrade against the throwaway server: the real window, shown on
-// the offscreen platform and driven by a mouse click (Parts 2.1 to 2.4).
+// the offscreen platform and driven by a mouse click: the run order, the
+// steps, the views and the data they correct or seed.
 
 #include "dbaccess/error.h"
 #include "dbaccess/errorreporter.h"
@@ -21,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -141,8 +143,9 @@ bool isLoopStatement(const QString& entry)
         || entry.startsWith(main1 + QStringLiteral("|update sbroj set stfirma="));
 }
 
-// The statements a run sends, from the independent copy of the statements: the
-// main pass (with the version query opened after step 1), the schema probe
+// The statements a run sends, from the independent copy of the statements:
+// the probe for the version table, the main pass (with the version query
+// opened after step 1), the schema probe
 // for baza1, the second pass (steps 1 to 46, 48, 47) when `withBaza1`, then
 // the stamp; the window's run takes the maintenance lock before all this
 // and releases it after. `acts` tells whether a guarded step finds its guard
@@ -155,6 +158,9 @@ QStringList expectedStatements(bool withBaza1, const std::function<bool(int step
     QStringList out;
     if (fromTheWindow)
         out << main1 + QLatin1Char('|') + expected::takeLock;
+    out << main1 + QLatin1Char('|') + expected::versionTable;
+    // A row that already holds the version is stamped already.
+    const bool stamped = !stampChangesTheRow;
     const auto inPass = [](QString text, bool probe, bool second) {
         if (second && probe)
             text.replace(QStringLiteral("table_schema='baza'"), QStringLiteral("table_schema='baza1'"));
@@ -168,7 +174,8 @@ QStringList expectedStatements(bool withBaza1, const std::function<bool(int step
         if (!acting) {
             // Every later action of the step finds its effect in place too.
             for (const expected::LaterGuard& g : s.laterGuards)
-                out << inPass(g.text, g.probe, second);
+                if (!(g.untilStamped && stamped))
+                    out << inPass(g.text, g.probe, second);
             return;
         }
         for (const expected::Action& a : s.actions) {
@@ -544,8 +551,9 @@ private slots:
             holders.declareStepList();
             db::Query ver(test, QStringLiteral("ver"), QStringLiteral("select ver from ver"));
             db::Query baza1Set(baza, QStringLiteral("Baza1Set"), db::schemaProbe(QStringLiteral("baza1")));
+            db::Query verTable(baza, expected::versionTableHolder, expected::versionTable);
             Recording recording;
-            upgrade::UpgradeRun({baza, holders, ver, baza1Set}, QStringLiteral("22.02.13"), recording).run();
+            upgrade::UpgradeRun({baza, holders, ver, baza1Set, verTable}, QStringLiteral("22.02.13"), recording).run();
             return recording.events;
         };
         const auto expected = [](bool fresh) {
@@ -706,20 +714,65 @@ private slots:
         QCOMPARE(w.exitCode(), 1);
     }
 
-    void missingVersionTableStopsTheRunAfterStepOne()
+    // Without the table the stamp writes to (or without baza itself) a run
+    // changes nothing: it is refused before its first change, and the
+    // message names what is missing.
+    void missingVersionTableOrBazaIsFoundBeforeTheFirstChange_data()
     {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("message");
+        const QString noVersionTable = QStringLiteral("The version table test.ver (with its column ver) is missing; "
+                                                      "the upgrade changes nothing without it");
+        QTest::newRow("no database test") << "DROP DATABASE test;" << noVersionTable;
+        QTest::newRow("no table ver") << "DROP TABLE test.ver;" << noVersionTable;
+        QTest::newRow("ver without its column")
+            << "DROP TABLE test.ver; CREATE TABLE test.ver (version varchar(10)) ENGINE=MyISAM;" << noVersionTable;
+        QTest::newRow("no database baza") << "DROP DATABASE baza;"
+                                          << "the database does not exist (Unknown database 'baza')";
+    }
+    void missingVersionTableOrBazaIsFoundBeforeTheFirstChange()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, message);
+        const QStringList schemas = upgradedSchemas();
+        if (!damage.contains(QLatin1String("baza"))) {
+            // The window: the probe is all the run sends, between taking
+            // and releasing the lock.
+            resetStandard(true);
+            testing::runSql(damage);
+            const QStringList before = testing::databaseDigest(schemas);
+            const Run run = clickContinue();
+            QCOMPARE(run.errors, QStringList{message + QLatin1Char('.')});
+            QVERIFY(!run.closed() && run.window->runFailed());
+            QCOMPARE(run.sent,
+                     (QStringList{main1 + "|" + expected::takeLock, main1 + "|" + expected::versionTable,
+                                  main1 + "|" + expected::releaseLock}));
+            QCOMPARE(testing::databaseDigest(schemas), before);
+        }
+        // The program, unattended: exit code 1, the message, nothing changed,
+        // the staged executable still staged.
         resetStandard(true);
-        testing::runSql(QStringLiteral("DROP TABLE test.ver;"));
-        const Run run = clickContinue();
-        QCOMPARE(run.errors, QStringList{QStringLiteral("Table 'test.ver' doesn't exist.")});
-        QVERIFY(!run.closed());
-        QCOMPARE(run.sent,
-                 (QStringList{main1 + "|" + expected::takeLock, main1 + "|TRUNCATE Norma",
-                              main2 + "|select ver from ver", main1 + "|" + expected::releaseLock}));
-        auto c = testing::connect();
-        QCOMPARE(testing::scalar(*c, QStringLiteral("select count(*) from baza.Norma")), QStringLiteral("0"));
-        QCOMPARE(testing::scalar(*c, QStringLiteral("select pref from baza.zemja where zemja='HR'")),
-                 QStringLiteral("CEFTA"));
+        testing::runSql(damage);
+        const QStringList before = testing::databaseDigest(schemas);
+        QTemporaryDir app;
+        for (const auto& [name, bytes] : {std::pair{"tarnelII.exe", "old"}, std::pair{"tarnelII._", "new"}}) {
+            QFile f(app.filePath(QString::fromLatin1(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("TARNEL_APP_DIR"), app.path());
+        // The plan finds it too, and is an error.
+        const testing::ProgramRun plan =
+            testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--plan")}, env);
+        QCOMPARE(plan.exitCode, 1);
+        QVERIFY2(plan.standardError.contains(message), qPrintable(plan.standardError));
+        const testing::ProgramRun program =
+            testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--unattended")}, env);
+        QCOMPARE(program.exitCode, 1);
+        QVERIFY2(program.standardError.contains(message), qPrintable(program.standardError));
+        QCOMPARE(testing::databaseDigest(schemas), before);
+        QCOMPARE(QDir(app.path()).entryList(QDir::Files), (QStringList{"tarnelII._", "tarnelII.exe"}));
     }
 
     void multigarancijaPresentWhileGaranciiAbsentFailsAtTheView()
@@ -824,6 +877,26 @@ private slots:
     {
         resetStandard(true);
         const QStringList untouched = testing::databaseDigest(upgradedSchemas());
+        // A staged executable, which a refused start leaves staged.
+        QTemporaryDir app;
+        const QList<std::pair<QString, QByteArray>> staged{{QStringLiteral("tarnelII._"), "new"},
+                                                           {QStringLiteral("tarnelII.exe"), "old"}};
+        for (const auto& [name, bytes] : staged) {
+            QFile f(app.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        const auto folder = [&] {
+            QList<std::pair<QString, QByteArray>> out;
+            for (const QString& name : QDir(app.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+                QFile f(app.filePath(name));
+                out.append({name, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)")});
+            }
+            return out;
+        };
+        const QByteArray appDirBefore = qgetenv("TARNEL_APP_DIR");
+        qputenv("TARNEL_APP_DIR", app.path().toUtf8());
+        const auto restoreAppDir = qScopeGuard([&] { qputenv("TARNEL_APP_DIR", appDirBefore); });
         std::optional<testing::OtherMaintenanceRun> other(std::in_place);
         const QString message = QStringLiteral("Another maintenance program is running on this server (connection %1); "
                                                "try again when it has finished.")
@@ -836,6 +909,7 @@ private slots:
         QVERIFY(w.continueButton()->isEnabled() && w.findChild<QLabel*>(QStringLiteral("Label2"))->isEnabled());
         QVERIFY(!w.closeButton()->isVisible());
         QCOMPARE(w.exitCode(), 1);
+        QCOMPARE(folder(), staged);
 
         const testing::ProgramRun unattended =
             testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--unattended")});
@@ -843,6 +917,7 @@ private slots:
         QVERIFY2(unattended.standardError.contains(QStringLiteral("schema-upgrade: ") + message),
                  qPrintable(unattended.standardError));
         QCOMPARE(testing::databaseDigest(upgradedSchemas()), untouched);
+        QCOMPARE(folder(), staged);
 
         other.reset();
         db::ErrorReporter::instance().clear();
@@ -851,10 +926,118 @@ private slots:
                  qPrintable(db::ErrorReporter::instance().reported().join(QLatin1Char('\n'))));
         QVERIFY(w.runCompleted() && !w.isVisible());
         QCOMPARE(w.exitCode(), 0);
+        QCOMPARE(folder(), (QList<std::pair<QString, QByteArray>>{{QStringLiteral("tarnelII.exe"), "new"}}));
         const QStringList single = testing::databaseDigest(upgradedSchemas());
         resetStandard(true);
         QVERIFY(clickContinue().closed());
         QCOMPARE(single, testing::databaseDigest(upgradedSchemas()));
+    }
+
+    // The version row after a complete upgrade, set back or forward, and
+    // what the next unattended start and its plan make of it. Versions
+    // compare as numbers: 9.12.31 is older than 22.02.13.
+    void theVersionStampNeverGoesBack_data()
+    {
+        QTest::addColumn<QStringList>("rows"); // test.ver before the start
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("line"); // the account's line about the version; empty: none
+        QTest::addColumn<bool>("nothingToDo");
+        const QString newer =
+            QStringLiteral("test.ver: the database is at %1, newer than this upgrade (22.02.13); left alone");
+        QTest::newRow("older") << QStringList{"21.11.05"} << "22.02.13"
+                               << "test.ver: 22.02.13 stamped (was 21.11.05)" << false;
+        QTest::newRow("older by number, not by text") << QStringList{"9.12.31"} << "22.02.13"
+                                                      << "test.ver: 22.02.13 stamped (was 9.12.31)" << false;
+        QTest::newRow("no row") << QStringList{} << "22.02.13"
+                                << "test.ver: 22.02.13 stamped (no version before)" << false;
+        QTest::newRow("the same") << QStringList{"22.02.13"} << "22.02.13" << QString() << true;
+        QTest::newRow("newer") << QStringList{"23.01.01"} << "23.01.01" << newer.arg("23.01.01") << true;
+        QTest::newRow("newer by a day") << QStringList{"22.02.14"} << "22.02.14" << newer.arg("22.02.14") << true;
+        QTest::newRow("newer by number, not by text")
+            << QStringList{"100.01.01"} << "100.01.01" << newer.arg("100.01.01") << true;
+    }
+    void theVersionStampNeverGoesBack()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(QString, after);
+        QFETCH(QString, line);
+        QFETCH(bool, nothingToDo);
+        resetStandard(false);
+        QVERIFY(clickContinue().closed());
+        QString sql = QStringLiteral("DELETE FROM test.ver;");
+        for (const QString& v : rows)
+            sql += QStringLiteral(" INSERT INTO test.ver VALUES ('%1');").arg(v);
+        testing::runSql(sql);
+
+        const testing::ProgramRun plan = testing::runProgram(QStringLiteral("schema-upgrade"), {"--plan"});
+        QCOMPARE(plan.exitCode, nothingToDo ? 0 : 2);
+        if (line.contains(QLatin1String("newer")))
+            QVERIFY2(plan.standardOutput.contains(
+                         QStringLiteral("version (test.ver): the database is at %1, newer than this upgrade "
+                                        "(22.02.13); left alone")
+                             .arg(after)),
+                     qPrintable(plan.standardOutput));
+
+        const testing::ProgramRun run =
+            testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--unattended")});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.standardError));
+        const QStringList account =
+            run.standardOutput.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^schema-upgrade: ")));
+        QStringList expected{account.value(0)}; // baza: already upgraded, ...
+        if (!line.isEmpty())
+            expected << QStringLiteral("schema-upgrade: ") + line;
+        if (nothingToDo)
+            expected << QStringLiteral("schema-upgrade: nothing to do: every change was already in place");
+        QCOMPARE(account, expected);
+        auto test = testing::connect(QStringLiteral("test"));
+        QCOMPARE(testing::rows(*test, QStringLiteral("select ver from ver")), QStringList{after});
+    }
+
+    // A run cut inside "update sbroj set garancijarb=1" leaves some rows
+    // 1 and the others NULL (MyISAM keeps what a killed UPDATE changed),
+    // with the version not yet stamped: the next start finishes the update.
+    // Once the version is stamped, documents keep what they hold.
+    void aCutGuaranteeUpdateIsFinishedUntilTheVersionIsStamped_data()
+    {
+        QTest::addColumn<QStringList>("rows"); // test.ver
+        QTest::addColumn<bool>("finished");
+        QTest::newRow("cut, version older") << QStringList{"21.11.05"} << true;
+        QTest::newRow("cut, no version row") << QStringList{} << true;
+        QTest::newRow("stamped") << QStringList{"22.02.13"} << false;
+        QTest::newRow("newer stamp") << QStringList{"23.01.01"} << false;
+    }
+    void aCutGuaranteeUpdateIsFinishedUntilTheVersionIsStamped()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(bool, finished);
+        QString documents;
+        for (int i = 0; i < 40; ++i)
+            documents += QStringLiteral("%1('%2', 'f%2')").arg(i ? QStringLiteral(", ") : QString()).arg(i);
+        resetDatabases(true,
+                       commonRows(QStringLiteral("A")) + "INSERT INTO sbroj (Sbr, stfirma) VALUES " + documents + ";",
+                       commonRows(QStringLiteral("B")));
+        QVERIFY(clickContinue().closed());
+        // The state the cut leaves: the first rows done, the rest NULL.
+        QString sql = QStringLiteral("UPDATE baza.sbroj SET garancijarb=NULL WHERE id>15; DELETE FROM test.ver;");
+        for (const QString& v : rows)
+            sql += QStringLiteral(" INSERT INTO test.ver VALUES ('%1');").arg(v);
+        testing::runSql(sql);
+        auto c = testing::connect();
+        const QString nulls = QStringLiteral("select count(*) from baza.sbroj where garancijarb is null");
+        const QString left = testing::scalar(*c, nulls);
+        QVERIFY(left.toInt() > 20);
+
+        const Run run = clickContinue();
+        QCOMPARE(run.errors, QStringList());
+        QVERIFY(run.closed());
+        QCOMPARE(testing::scalar(*c, nulls), finished ? QStringLiteral("0") : left);
+        QCOMPARE(testing::scalar(*c, QStringLiteral("select count(*) from baza.sbroj where garancijarb=1")),
+                 finished ? QStringLiteral("42") : QString::number(42 - left.toInt()));
+        // The update is sent to baza only (baza1 holds no NULL), and the
+        // check is not even read once the version is stamped.
+        QCOMPARE(countStarting(run.sent, main1 + QStringLiteral("|update sbroj set garancijarb=1")), finished ? 1 : 0);
+        QCOMPARE(countStarting(run.sent, main1 + QStringLiteral("|SELECT * FROM sbroj WHERE NOT EXISTS")),
+                 finished ? 2 : 0);
     }
 
     // ------------------------------------------------------------ data steps
@@ -1051,7 +1234,9 @@ private slots:
 
     // ------------------------------------------------------------ the swap
 
-    void showingTheWindowSwapsTheExecutable()
+    // Showing the window moves nothing; the run puts the staged executable
+    // in place once it holds the maintenance lock.
+    void theRunSwapsTheExecutableOnceItHoldsTheLock()
     {
         resetStandard(false);
         QTemporaryDir dir;
@@ -1063,11 +1248,15 @@ private slots:
         };
         write(QStringLiteral("tarnelII.exe"), "old");
         write(QStringLiteral("tarnelII._"), "new");
+        const QStringList both{QStringLiteral("tarnelII._"), QStringLiteral("tarnelII.exe")};
         {
+            db::ErrorReporter::instance().clear();
             UpgradeWindow w;
-            QVERIFY(QFile::exists(dir.filePath(QStringLiteral("tarnelII._")))); // not before the window is shown
             w.show();
-            QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("tarnelII._"))));
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), both);
+            QTest::mouseClick(w.continueButton(), Qt::LeftButton);
+            QVERIFY(w.runCompleted());
             QFile exe(dir.filePath(QStringLiteral("tarnelII.exe")));
             QVERIFY(exe.open(QIODevice::ReadOnly));
             QCOMPARE(exe.readAll(), QByteArray("new"));
@@ -1227,7 +1416,8 @@ private slots:
                               QStringLiteral("baza1: already upgraded, %1 steps in place").arg(guarded) + tail,
                               QStringLiteral("nothing to do: every change was already in place")}
                 : QStringList{QStringLiteral("baza: %1 steps acted, 0 already in place").arg(guarded) + tail,
-                              QStringLiteral("baza1: %1 steps acted, 0 already in place").arg(guarded) + tail};
+                              QStringLiteral("baza1: %1 steps acted, 0 already in place").arg(guarded) + tail,
+                              QStringLiteral("test.ver: 22.02.13 stamped (was 21.11.05)")};
             QCOMPARE(account.lines(), expected);
         }
     }
@@ -1273,9 +1463,11 @@ private slots:
             return r.standardOutput.split(QLatin1Char('\n'))
                 .filter(QRegularExpression(QStringLiteral("^schema-upgrade: ")));
         };
-        QCOMPARE(account(run).size(), 2);
+        QCOMPARE(account(run).size(), 3);
         QVERIFY2(account(run)[0].startsWith(QStringLiteral("schema-upgrade: baza: ")), qPrintable(run.standardOutput));
         QVERIFY2(account(run)[1].startsWith(QStringLiteral("schema-upgrade: baza1: ")), qPrintable(run.standardOutput));
+        QVERIFY2(account(run)[2].startsWith(QStringLiteral("schema-upgrade: test.ver: 22.02.13 stamped (was ")),
+                 qPrintable(run.standardOutput));
         QCOMPARE(account(again).size(), 3);
         QVERIFY2(account(again)[0].startsWith(QStringLiteral("schema-upgrade: baza: already upgraded, ")),
                  qPrintable(again.standardOutput));

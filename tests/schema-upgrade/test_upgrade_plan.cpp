@@ -135,6 +135,13 @@ private slots:
         QTest::newRow("sample, upgraded")
             << "upgraded" << false << "9:in place,in place;24:in place,in place,in place,in place,in place";
         QTest::newRow("upgraded, version not stamped") << "unstamped" << true << "";
+        // Documents without a guarantee: a cut inside the update while the
+        // version is not stamped, documents of the application once it is.
+        QTest::newRow("cut inside the guarantee update")
+            << "cut update" << true << "9:in place,in place;24:in place,in place,in place,acts,in place";
+        QTest::newRow("stamped, documents without a guarantee")
+            << "stamped nulls" << false << "9:in place,in place;24:in place,in place,in place,in place,in place";
+        QTest::newRow("newer version stamped") << "newer" << false << "";
     }
     void planListsWhatTheRunThenSends()
     {
@@ -175,6 +182,22 @@ private slots:
         }
         if (setup == QLatin1String("unstamped"))
             testing::runSql(QStringLiteral("UPDATE test.ver SET ver='21.11.05'"));
+        const bool upgradedBaza = setup == QLatin1String("cut update") || setup == QLatin1String("stamped nulls")
+            || setup == QLatin1String("newer");
+        if (upgradedBaza) {
+            resetDatabases(false,
+                           QStringLiteral("INSERT INTO baza.sbroj (Sbr, stfirma) VALUES ('2', 'b'), ('3', 'c');"));
+            upgrade::UpgradeComponents components;
+            Outcomes ignored;
+            upgrade::UpgradeRun(components.resources(), QString::fromLatin1(upgrade::kTargetVersion), ignored).run();
+        }
+        if (setup == QLatin1String("cut update"))
+            testing::runSql(QStringLiteral("UPDATE baza.sbroj SET garancijarb=NULL WHERE id>1;"
+                                           " UPDATE test.ver SET ver='21.11.05'"));
+        if (setup == QLatin1String("stamped nulls"))
+            testing::runSql(QStringLiteral("UPDATE baza.sbroj SET garancijarb=NULL WHERE id>1"));
+        if (setup == QLatin1String("newer"))
+            testing::runSql(QStringLiteral("UPDATE test.ver SET ver='23.01.01'"));
 
         const QStringList before =
             testing::databaseDigest({QStringLiteral("baza"), QStringLiteral("baza1"), QStringLiteral("test")});
@@ -185,6 +208,14 @@ private slots:
         for (const QString& s : planSent)
             QVERIFY2(testing::isRead(s), qPrintable(s));
         QCOMPARE(p.pending(), pending);
+        // A newer version is left as it is, in the text and the JSON too.
+        const bool newer = setup == QLatin1String("newer");
+        QCOMPARE(p.versionNewer, newer);
+        QCOMPARE(p.json()[QStringLiteral("version")][QStringLiteral("newer")].toBool(), newer);
+        if (newer)
+            QVERIFY(p.stamp.isEmpty()
+                    && p.text().contains(QStringLiteral("version (test.ver): the database is at 23.01.01, newer than "
+                                                        "this upgrade (22.02.13); left alone")));
         if (!actions.isEmpty()) {
             QStringList shown;
             for (const upgrade::PlannedStep& st : p.passes.first().steps) {

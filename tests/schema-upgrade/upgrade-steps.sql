@@ -3,6 +3,8 @@
 -- schema-upgrade test reads this file; its lines:
 --   -- take lock      the statement that takes the maintenance lock before a run
 --   -- release lock   the statement that releases it after the run
+--   -- version table A  the probe for test.ver that a run reads right after
+--                    taking the lock, before its first change; holder A
 --   -- step N         a step; it runs every time unless a guard or a loop follows
 --   -- guard A B      the step's guard: the step acts when it finds no row;
 --                    holder A in the main pass, B in the second
@@ -11,6 +13,9 @@
 --   -- unless A B     the guard of the action that follows, asked when the
 --                    step's guard finds the step begun: the action runs when
 --                    it finds no row
+--   -- until stamped A B  like unless, but asked only while test.ver does not
+--                    hold the upgrade's version; once it does, the action
+--                    never runs and nothing is asked
 --   -- per row A      a statement of the loop, sent for each row, holder A
 --   -- generated      a statement the data layer builds: a regular expression
 -- Each is followed by its statement text, which runs until the next such line
@@ -19,6 +24,9 @@
 
 -- take lock
 SELECT GET_LOCK('tarnel_maintenance', 0) AS taken, IS_USED_LOCK('tarnel_maintenance') AS holder
+
+-- version table qryVerTable
+SELECT * FROM information_schema.columns WHERE table_schema='test' AND table_name='ver' AND column_name='ver'
 
 -- step 1
 -- action truncnorma truncnorma
@@ -180,8 +188,8 @@ select * from garancii
 SELECT * FROM information_schema.columns WHERE table_schema='baza' AND table_name='sbroj' AND column_name='garancijarb'
 -- action AlterSBrojGarancija AlterSBrojGarancija1
 ALTER TABLE `sbroj` ADD COLUMN `garancijarb` int(11) NULL;
--- unless qrySBrojGarancija qrySBrojGarancija1
-SELECT * FROM sbroj WHERE garancijarb IS NOT NULL LIMIT 1
+-- until stamped qrySBrojGarancija qrySBrojGarancija1
+SELECT * FROM sbroj WHERE NOT EXISTS (SELECT * FROM sbroj WHERE garancijarb IS NULL) LIMIT 1
 -- action UpdateSBrojGarancija UpdateSBrojGarancija1
 update sbroj set garancijarb=1
 -- unless qryMultiGarancija qryMultiGarancija1

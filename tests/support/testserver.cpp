@@ -198,6 +198,28 @@ QStringList databaseDigest(const QStringList& schemas)
     return out;
 }
 
+QString differenceFromGolden(const QString& actual, const QString& path)
+{
+    QFile file(QStringLiteral(SOURCE_DIR "/") + path);
+    if (qEnvironmentVariableIntValue("TARNEL_UPDATE_GOLDEN") == 1) {
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return QStringLiteral("cannot write %1").arg(file.fileName());
+        file.write(actual.toUtf8());
+        return {};
+    }
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read %1 (TARNEL_UPDATE_GOLDEN=1 writes it)").arg(file.fileName());
+    const QStringList expected = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    const QStringList got = actual.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < std::max(expected.size(), got.size()); ++i)
+        if (expected.value(i) != got.value(i))
+            return QStringLiteral("%1, line %2:\n  expected: %3\n  actual:   %4")
+                .arg(path)
+                .arg(i + 1)
+                .arg(expected.value(i, QStringLiteral("(end)")), got.value(i, QStringLiteral("(end)")));
+    return {};
+}
+
 OtherMaintenanceRun::OtherMaintenanceRun() : session_(testing::connect(QString()))
 {
     if (scalar(*session_, QStringLiteral("SELECT GET_LOCK('tarnel_maintenance', 0)")) != QLatin1String("1"))

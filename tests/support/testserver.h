@@ -91,6 +91,12 @@ private:
     qint64 id_ = 0;
 };
 
+// Compares `actual` with the golden file `path` (relative to the source
+// tree) and returns "" when they are equal, else what differs first. With
+// TARNEL_UPDATE_GOLDEN=1 in the environment it writes the file instead:
+// review the change before committing it.
+QString differenceFromGolden(const QString& actual, const QString& path);
+
 // White space folded: a line break plus indentation reads like one space.
 QString folded(const QString& text);
 

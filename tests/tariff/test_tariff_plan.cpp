@@ -201,6 +201,26 @@ private slots:
         QVERIFY(!after.pending());
     }
 
+    // The plans of the sample, text and JSON, as an administrator reads
+    // them: tariff-remap on the sample, tariff-revise once it has run.
+    void samplePlansAsGoldenFiles()
+    {
+        testing::loadSample();
+        const QStringList plan{QStringLiteral("--plan")};
+        for (const QString& program : {QStringLiteral("tariff-remap"), QStringLiteral("tariff-revise")}) {
+            if (program == QLatin1String("tariff-revise"))
+                QCOMPARE(testing::runProgram(QStringLiteral("tariff-remap"), {QStringLiteral("--unattended")}).exitCode,
+                         0);
+            const testing::ProgramRun text = testing::runProgram(program, plan);
+            QCOMPARE(text.exitCode, 2);
+            const testing::ProgramRun json = testing::runProgram(program, plan + QStringList{QStringLiteral("--json")});
+            QCOMPARE(json.exitCode, 2);
+            const QString golden = QStringLiteral("tests/tariff/golden/%1-sample-plan.").arg(program);
+            QCOMPARE(testing::differenceFromGolden(text.standardOutput, golden + QStringLiteral("txt")), QString());
+            QCOMPARE(testing::differenceFromGolden(json.standardOutput, golden + QStringLiteral("json")), QString());
+        }
+    }
+
     void exitCodesAndJson_data()
     {
         QTest::addColumn<QString>("program");
