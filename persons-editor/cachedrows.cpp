@@ -31,7 +31,10 @@ UpdateConflict::UpdateConflict(QList<Row> rows) : db::Error(unsavedText(rows)), 
 }
 
 SaveStopped::SaveStopped(const db::Error& cause, QList<CachedChange> stored, QList<CachedChange> waiting)
-    : db::Error(cause), stored_(std::move(stored)), waiting_(std::move(waiting))
+    : db::Error(cause),
+      stored_(std::move(stored)),
+      waiting_(std::move(waiting)),
+      connectionLost_(dynamic_cast<const db::ConnectionLost*>(&cause) != nullptr)
 {
 }
 

@@ -59,14 +59,11 @@ public:
     const QList<CachedChange>& stored() const { return stored_; }
     const QList<CachedChange>& waiting() const { return waiting_; }
 
-    // The session was lost on the way; `failure` is empty when a new one was
-    // made, else why none could be.
-    void setConnectionLost(QString failure)
-    {
-        connectionLost_ = true;
-        reconnectFailure_ = std::move(failure);
-    }
+    // The session was lost on the way (db::ConnectionLost).
     bool connectionLost() const { return connectionLost_; }
+    // Set once a new session was tried: empty when it was made, else why
+    // none could be.
+    void setReconnectFailure(QString failure) { reconnectFailure_ = std::move(failure); }
     const QString& reconnectFailure() const { return reconnectFailure_; }
 
 private:

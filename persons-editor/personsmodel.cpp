@@ -47,9 +47,7 @@ template <typename Work> void PersonsModel::onSession(Work work)
 {
     try {
         work();
-    } catch (const db::Error& e) {
-        if (!connection_.isLost())
-            throw;
+    } catch (const db::ConnectionLost& e) {
         const QString failure = connectAgain();
         if (failure.isEmpty()) {
             work(); // a read, so it may go again
@@ -94,8 +92,8 @@ void PersonsModel::saveChanges()
     try {
         rows_.save(writer);
     } catch (SaveStopped& stopped) {
-        if (connection_.isLost())
-            stopped.setConnectionLost(connectAgain());
+        if (stopped.connectionLost())
+            stopped.setReconnectFailure(connectAgain());
         throw;
     }
 }
