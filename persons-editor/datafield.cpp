@@ -8,37 +8,35 @@
 
 namespace persons {
 
-DataField::DataField(db::Query& query, QString column, QWidget* parent)
-    : QLineEdit(parent), query_(query), column_(std::move(column))
+DataField::DataField(PersonsModel& model, QString column, QWidget* parent)
+    : QLineEdit(parent), model_(model), column_(std::move(column))
 {
-    new ColumnInput([this] { return resultColumn(); }, this);
+    new ColumnInput([this] { return model_.column(column_); }, model_.label(column_), this);
     connect(this, &QLineEdit::textEdited, this, &DataField::beginEdit);
-    connect(&query_, &db::Query::rowsReset, this, &DataField::refresh);
-    connect(&query_, &db::Query::currentRowChanged, this, &DataField::refresh);
-    connect(&query_, &db::Query::rowChanged, this, [this](int row) {
-        if (row == query_.currentRow())
-            refresh();
-    });
+    connect(&model_, &QAbstractItemModel::modelReset, this, &DataField::refresh);
+    connect(&model_, &PersonsModel::currentRowChanged, this, &DataField::refresh);
+    connect(&model_, &QAbstractItemModel::dataChanged, this, &DataField::rowsChanged);
     refresh();
 }
 
-const db::Column* DataField::resultColumn() const
+void DataField::rowsChanged(const QModelIndex& first, const QModelIndex& last)
 {
-    const int c = query_.columnIndex(column_);
-    return c < 0 ? nullptr : &query_.columns().at(c);
+    const int row = model_.currentRow();
+    if (row >= first.row() && row <= last.row())
+        refresh();
 }
 
 QString DataField::storedText() const
 {
-    const int row = query_.currentRow();
-    const int c = query_.columnIndex(column_);
-    return row >= 0 && c >= 0 ? query_.value(row, c).displayText() : QString();
+    const int row = model_.currentRow();
+    const int c = model_.columnIndex(column_);
+    return row >= 0 && c >= 0 ? model_.value(row, c).displayText() : QString();
 }
 
 void DataField::refresh()
 {
-    // A closed query has nothing to change: the field takes no typing then.
-    setReadOnly(!query_.isOpen());
+    // Rows not read have nothing to change: the field takes no typing then.
+    setReadOnly(!model_.isOpen());
     const QString shown = storedText();
     modified_ = false;
     if (text() != shown)
@@ -53,7 +51,7 @@ void DataField::beginEdit()
     // which shows that row's empty value here; the typing stays.
     const QString typed = text();
     const int cursor = cursorPosition();
-    db::ErrorReporter::instance().guard([&] { query_.editRow(); });
+    db::ErrorReporter::instance().guard([&] { model_.editRow(); });
     if (text() != typed) {
         const QSignalBlocker quiet(this);
         setText(typed);
@@ -72,10 +70,7 @@ void DataField::updateRecord()
         refresh();
         return;
     }
-    const db::Column* column = resultColumn();
-    if (!column) // the query reports the missing column (or the closed dataset)
-        query_.setField(column_, {});
-    query_.setField(column_, valueFromText(*column, text()));
+    model_.setFieldText(column_, text());
     refresh();
 }
 

@@ -1,18 +1,18 @@
 #pragma once
 
-#include "dbaccess/query.h"
+#include "persons-editor/personsmodel.h"
 
 #include <QLineEdit>
 
 namespace persons {
 
-// An edit field bound to one column of a query's current row. It shows the
-// column's value; typing starts a change of the row; leaving the field
+// An edit field bound to one column of the model's current row. It shows
+// the column's value; typing starts a change of the row; leaving the field
 // writes the typed text into the row; Escape takes the typing back.
 class DataField : public QLineEdit {
     Q_OBJECT
 public:
-    DataField(db::Query& query, QString column, QWidget* parent = nullptr);
+    DataField(PersonsModel& model, QString column, QWidget* parent = nullptr);
 
     const QString& column() const { return column_; }
 
@@ -31,11 +31,11 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    const db::Column* resultColumn() const;
     QString storedText() const;
     void beginEdit();
+    void rowsChanged(const QModelIndex& first, const QModelIndex& last);
 
-    db::Query& query_;
+    PersonsModel& model_;
     QString column_;
     bool modified_ = false; // the text holds typing not yet written into the row
 };

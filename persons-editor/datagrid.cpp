@@ -35,8 +35,8 @@ QSize RowIndicator::sizeHint() const
 void RowIndicator::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
 {
     painter->save();
-    const int state = model()->headerData(logicalIndex, Qt::Vertical, QueryTableModel::RowStateRole).toInt();
-    const bool conflict = state == QueryTableModel::ConflictRow || state == QueryTableModel::CurrentConflictRow;
+    const int state = model()->headerData(logicalIndex, Qt::Vertical, PersonsModel::RowStateRole).toInt();
+    const bool conflict = state == PersonsModel::ConflictRow || state == PersonsModel::CurrentConflictRow;
     painter->fillRect(rect, conflict ? QBrush(conflictColour) : palette().button());
     painter->setPen(palette().color(QPalette::Mid));
     painter->drawLine(rect.topRight(), rect.bottomRight());
@@ -46,8 +46,8 @@ void RowIndicator::paintSection(QPainter* painter, const QRect& rect, int logica
     painter->setRenderHint(QPainter::Antialiasing);
     const QPointF centre = QRectF(rect).center();
     switch (state) {
-    case QueryTableModel::CurrentRow:
-    case QueryTableModel::CurrentConflictRow: {
+    case PersonsModel::CurrentRow:
+    case PersonsModel::CurrentConflictRow: {
         QPainterPath arrow;
         arrow.moveTo(centre.x() - 2, centre.y() - 4);
         arrow.lineTo(centre.x() + 2.5, centre.y());
@@ -56,7 +56,7 @@ void RowIndicator::paintSection(QPainter* painter, const QRect& rect, int logica
         painter->drawPath(arrow);
         break;
     }
-    case QueryTableModel::CurrentNewRow:
+    case PersonsModel::CurrentNewRow:
         for (int i = 0; i < 3; ++i) {
             painter->save();
             painter->translate(centre);
@@ -65,7 +65,7 @@ void RowIndicator::paintSection(QPainter* painter, const QRect& rect, int logica
             painter->restore();
         }
         break;
-    case QueryTableModel::ConflictRow:
+    case PersonsModel::ConflictRow:
         painter->drawLine(QPointF(centre.x(), centre.y() - 5), QPointF(centre.x(), centre.y() + 1.5));
         painter->drawEllipse(QPointF(centre.x(), centre.y() + 4), 0.8, 0.8);
         break;
@@ -77,7 +77,7 @@ void RowIndicator::paintSection(QPainter* painter, const QRect& rect, int logica
 
 // ---- CellDelegate
 
-CellDelegate::CellDelegate(QueryTableModel& model, QList<int> secretColumns, QObject* parent)
+CellDelegate::CellDelegate(PersonsModel& model, QList<int> secretColumns, QObject* parent)
     : QStyledItemDelegate(parent), model_(model), secretColumns_(std::move(secretColumns))
 {
 }
@@ -109,7 +109,7 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     auto* editor = new QLineEdit(parent);
     editor->setFrame(false);
     const int column = index.column();
-    new ColumnInput([this, column] { return model_.column(column); }, editor);
+    new ColumnInput([this, column] { return model_.column(column); }, model_.label(column), editor);
     if (secretColumns_.contains(column))
         editor->setEchoMode(QLineEdit::Password);
     return editor;
@@ -139,7 +139,7 @@ void CellDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QMod
 
 // ---- DataGrid
 
-DataGrid::DataGrid(QueryTableModel& model, QList<int> secretColumns, int indicatorWidth, QWidget* parent)
+DataGrid::DataGrid(PersonsModel& model, QList<int> secretColumns, int indicatorWidth, QWidget* parent)
     : QTableView(parent), confirmDeletion(askToDeleteRow), model_(model), secretColumns_(std::move(secretColumns))
 {
     setVerticalHeader(new RowIndicator(indicatorWidth, this));
@@ -157,13 +157,14 @@ DataGrid::DataGrid(QueryTableModel& model, QList<int> secretColumns, int indicat
     setWordWrap(false);
     setTextElideMode(Qt::ElideNone); // a cell too narrow clips its text
     setCornerButtonEnabled(false);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // With many persons the scroll bar shows where the grid stands.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
-    // The query's current row is the grid's current row; the model has
-    // connected first, so it is up to date when the grid follows.
-    connect(&query(), &db::Query::rowsReset, this, &DataGrid::followQuery);
-    connect(&query(), &db::Query::currentRowChanged, this, &DataGrid::followQuery);
+    // The model's current row is the grid's current row; the view has
+    // taken a reset before the grid follows.
+    connect(&model_, &QAbstractItemModel::modelReset, this, &DataGrid::followModel);
+    connect(&model_, &PersonsModel::currentRowChanged, this, &DataGrid::followModel);
     connect(qApp, &QApplication::focusChanged, this, &DataGrid::focusLeft);
 
     append_ = makeAction("appendRow", QStringLiteral("Додај ред"), &DataGrid::appendRow);
@@ -198,15 +199,20 @@ QAction* DataGrid::makeAction(const char* name, const QString& text, void (DataG
     return action;
 }
 
-void DataGrid::followQuery()
+void DataGrid::followModel()
 {
     following_ = true;
-    const int row = query().currentRow();
+    const int row = model_.currentRow();
     const int column = currentIndex().isValid() ? currentIndex().column() : 0;
-    if (row < 0)
+    if (row < 0) {
         selectionModel()->clearCurrentIndex();
-    else
+    } else {
         setCurrentIndex(model_.index(row, column));
+        // After a reset the scroll range is laid out only later; the current
+        // row (a new one at the bottom) must show whole now.
+        updateGeometries();
+        scrollTo(currentIndex());
+    }
     following_ = false;
 }
 
@@ -214,7 +220,7 @@ bool DataGrid::goToRow(int row)
 {
     bool moved = false;
     db::ErrorReporter::instance().guard([&] {
-        query().moveTo(row);
+        model_.moveTo(row);
         moved = true;
     });
     return moved;
@@ -223,16 +229,16 @@ bool DataGrid::goToRow(int row)
 void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTableView::currentChanged(current, previous);
-    if (following_ || !current.isValid() || current.row() == query().currentRow())
+    if (following_ || !current.isValid() || current.row() == model_.currentRow())
         return;
-    // Mouse and keys move the query before the view (mousePressEvent,
+    // Mouse and keys move the model before the view (mousePressEvent,
     // moveCursor); any other way of changing the current cell catches up
     // here, outside the selection model's own bookkeeping, since the move
     // may drop a row and so reset the model.
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (currentIndex().isValid() && currentIndex().row() != query().currentRow())
+            if (currentIndex().isValid() && currentIndex().row() != model_.currentRow())
                 goToRow(currentIndex().row());
         },
         Qt::QueuedConnection);
@@ -258,7 +264,7 @@ void DataGrid::mousePressEvent(QMouseEvent* event)
     // row under the mouse where it was.
     const QModelIndex at = indexAt(event->position().toPoint());
     editOnRelease_ = event->button() == Qt::LeftButton && at.isValid() && at == currentIndex();
-    if (at.isValid() && at.row() != query().currentRow() && !goToRow(at.row()))
+    if (at.isValid() && at.row() != model_.currentRow() && !goToRow(at.row()))
         return;
     QTableView::mousePressEvent(event);
 }
@@ -279,17 +285,17 @@ void DataGrid::keyboardSearch(const QString&)
 
 QModelIndex DataGrid::nextRow(int column)
 {
-    if (!query().isOpen())
+    if (!model_.isOpen())
         return {};
     // A new row nobody typed into is as far as the grid goes.
-    if (query().isPendingNewRowUntouched())
+    if (model_.isPendingNewRowUntouched())
         return currentIndex();
-    const int row = query().currentRow();
-    if (row + 1 < query().rowCount())
+    const int row = model_.currentRow();
+    if (row + 1 < model_.rowCount())
         goToRow(row + 1);
     else
-        db::ErrorReporter::instance().guard([this] { query().appendRow(); });
-    return model_.index(query().currentRow(), column);
+        db::ErrorReporter::instance().guard([this] { model_.appendRow(); });
+    return model_.index(model_.currentRow(), column);
 }
 
 QModelIndex DataGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
@@ -315,10 +321,10 @@ QModelIndex DataGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
         target = QTableView::moveCursor(action, modifiers);
         break;
     }
-    if (!target.isValid() || target.row() == query().currentRow())
+    if (!target.isValid() || target.row() == model_.currentRow())
         return target;
     goToRow(target.row());
-    return model_.index(query().currentRow(), target.column());
+    return model_.index(model_.currentRow(), target.column());
 }
 
 bool DataGrid::leavesEditor(int key)
@@ -404,10 +410,10 @@ void DataGrid::keyPressEvent(QKeyEvent* event)
             db::ErrorReporter::instance().guard([this] {
                 // The row's own changes go first; on a row whose change met
                 // another user's, a further Esc reads the row anew.
-                if (!query().hasPendingRow() && query().conflict(query().currentRow()) != db::Conflict::None)
-                    query().reloadRow();
+                if (!model_.hasPendingRow() && model_.conflict(model_.currentRow()) != Conflict::None)
+                    model_.reloadRow();
                 else
-                    query().cancel();
+                    model_.cancel();
             });
             event->accept();
             return;
@@ -430,6 +436,11 @@ void DataGrid::commitData(QWidget* editor)
 
 void DataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    // On Enter the delegate asks to close its editor once more, later, when
+    // the key itself has already written the cell and moved on
+    // (leavesEditor): an editor no longer open is left alone.
+    if (state() != EditingState || editor != indexWidget(currentIndex()))
+        return;
     const bool reverting = hint == QAbstractItemDelegate::RevertModelCache;
     const bool refused = cellDelegate()->takeRefusal();
     if (!reverting && (refused || cellDelegate()->isWriting() || focusWentAway())) {
@@ -460,20 +471,20 @@ void DataGrid::focusLeft(QWidget* old, QWidget* now)
     const auto inGrid = [this](QWidget* w) { return w == this || isAncestorOf(w); };
     if (!old || !now || !inGrid(old) || inGrid(now) || now->window() != window())
         return;
-    if (query().isOpen() && query().isPendingNewRowUntouched())
-        db::ErrorReporter::instance().guard([this] { query().cancel(); });
+    if (model_.isOpen() && model_.isPendingNewRowUntouched())
+        db::ErrorReporter::instance().guard([this] { model_.cancel(); });
 }
 
 void DataGrid::contextMenuEvent(QContextMenuEvent* event)
 {
     if (event->reason() == QContextMenuEvent::Mouse && !keepsFocus())
         return;
-    const bool open = query().isOpen();
+    const bool open = model_.isOpen();
     append_->setEnabled(open);
-    delete_->setEnabled(open && query().rowCount() > 0);
-    post_->setEnabled(open && query().currentRow() >= 0);
-    cancel_->setEnabled(open && query().currentRow() >= 0);
-    reload_->setEnabled(open && query().isStoredRow(query().currentRow()));
+    delete_->setEnabled(open && model_.rowCount() > 0);
+    post_->setEnabled(open && model_.currentRow() >= 0);
+    cancel_->setEnabled(open && model_.currentRow() >= 0);
+    reload_->setEnabled(open && model_.isStoredRow(model_.currentRow()));
     QMenu menu(this);
     menu.addAction(append_);
     menu.addAction(delete_);
@@ -486,11 +497,11 @@ void DataGrid::contextMenuEvent(QContextMenuEvent* event)
 
 void DataGrid::deleteCurrentRow()
 {
-    if (!query().isOpen() || query().rowCount() == 0)
+    if (!model_.isOpen() || model_.rowCount() == 0)
         return;
     if (!confirmDeletion(this))
         return;
-    db::ErrorReporter::instance().guard([this] { query().deleteRow(); });
+    db::ErrorReporter::instance().guard([this] { model_.deleteRow(); });
 }
 
 void DataGrid::submitEditor()
@@ -510,22 +521,22 @@ void DataGrid::dropTyping()
 
 void DataGrid::appendRow()
 {
-    db::ErrorReporter::instance().guard([this] { query().appendRow(); });
+    db::ErrorReporter::instance().guard([this] { model_.appendRow(); });
 }
 
 void DataGrid::postRow()
 {
-    db::ErrorReporter::instance().guard([this] { query().settle(); });
+    db::ErrorReporter::instance().guard([this] { model_.settle(); });
 }
 
 void DataGrid::cancelRow()
 {
-    db::ErrorReporter::instance().guard([this] { query().cancel(); });
+    db::ErrorReporter::instance().guard([this] { model_.cancel(); });
 }
 
 void DataGrid::reloadRow()
 {
-    db::ErrorReporter::instance().guard([this] { query().reloadRow(); });
+    db::ErrorReporter::instance().guard([this] { model_.reloadRow(); });
 }
 
 } // namespace persons

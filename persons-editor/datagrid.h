@@ -1,6 +1,6 @@
 #pragma once
 
-#include "persons-editor/querytablemodel.h"
+#include "persons-editor/personsmodel.h"
 
 #include <QHeaderView>
 #include <QPointer>
@@ -34,7 +34,7 @@ private:
 // cannot hold. Secret columns are painted masked and edited in password mode.
 class CellDelegate : public QStyledItemDelegate {
 public:
-    CellDelegate(QueryTableModel& model, QList<int> secretColumns, QObject* parent = nullptr);
+    CellDelegate(PersonsModel& model, QList<int> secretColumns, QObject* parent = nullptr);
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // Shows the cell's value, unless the editor holds typing.
@@ -58,7 +58,7 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
-    QueryTableModel& model_;
+    PersonsModel& model_;
     QList<int> secretColumns_;
     mutable bool writing_ = false;
     mutable bool refused_ = false;
@@ -66,7 +66,7 @@ private:
     mutable QString refusedText_;
 };
 
-// A grid over the rows of a cached-updates query, sharing the query's
+// A grid over the rows of a PersonsModel, sharing the model's
 // current row. Cells are edited in place; Tab and Enter go from cell to
 // cell, past the last row into a new one; Ctrl+Delete and the context menu
 // delete the current row after a question; leaving the grid drops a new row
@@ -77,7 +77,7 @@ private:
 class DataGrid : public QTableView {
     Q_OBJECT
 public:
-    DataGrid(QueryTableModel& model, QList<int> secretColumns, int indicatorWidth, QWidget* parent = nullptr);
+    DataGrid(PersonsModel& model, QList<int> secretColumns, int indicatorWidth, QWidget* parent = nullptr);
     ~DataGrid() override;
 
     // Asks whether the current row may be deleted; replaceable for tests.
@@ -109,8 +109,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    db::Query& query() const { return model_.query(); }
-    void followQuery();
+    void followModel();
     bool goToRow(int row);
     QModelIndex nextRow(int column);
     void moveToCell(bool forward);
@@ -130,7 +129,7 @@ private:
     bool focusWentAway() const;
     CellDelegate* cellDelegate() const;
 
-    QueryTableModel& model_;
+    PersonsModel& model_;
     QList<int> secretColumns_;
     bool following_ = false;
     bool editOnRelease_ = false;

@@ -17,9 +17,10 @@
 namespace persons {
 namespace {
 
-[[noreturn]] void refuse(const QString& text, const QString& kind, const db::Column& column)
+[[noreturn]] void refuse(const QString& text, const QString& kind, const QString& label)
 {
-    throw db::Error(QStringLiteral("'%1' is not a valid %2 for field '%3'").arg(text, kind, column.name));
+    throw db::Error(QStringLiteral("\"%1\" takes %2, and '%3' is not one: correct it, or press Esc to take it back")
+                        .arg(label, kind, text));
 }
 
 QDate parseDate(const QString& text)
@@ -54,7 +55,7 @@ bool acceptsCharacter(const db::Column& column, QChar c)
     return true;
 }
 
-db::Value valueFromText(const db::Column& column, const QString& text)
+db::Value valueFromText(const db::Column& column, const QString& text, const QString& label)
 {
     if (text.isEmpty())
         return column.isNumeric() || column.isDate() || column.isDateTime() ? db::Value() : db::Value::text(text);
@@ -63,7 +64,7 @@ db::Value valueFromText(const db::Column& column, const QString& text)
     if (column.isWholeNumber()) {
         const qint64 v = t.toLongLong(&ok);
         if (!ok)
-            refuse(text, QStringLiteral("integer value"), column);
+            refuse(text, QStringLiteral("a whole number"), label);
         return db::Value::whole(v);
     }
     if (column.isFractional()) {
@@ -71,52 +72,86 @@ db::Value valueFromText(const db::Column& column, const QString& text)
         decimal.replace(QLatin1Char(','), QLatin1Char('.'));
         const double v = decimal.toDouble(&ok);
         if (!ok)
-            refuse(text, QStringLiteral("floating point value"), column);
+            refuse(text, QStringLiteral("a number"), label);
         return db::Value::fractional(v);
     }
     if (column.isDate()) {
         const QDate d = parseDate(t);
         if (!d.isValid())
-            refuse(text, QStringLiteral("date"), column);
+            refuse(text, QStringLiteral("a date such as 31.12.2022"), label);
         return db::Value::date(d);
     }
     if (column.isDateTime()) {
         const QDateTime d = parseDateTime(t);
         if (!d.isValid())
-            refuse(text, QStringLiteral("date and time"), column);
+            refuse(text, QStringLiteral("a date and time such as 31.12.2022 14:30"), label);
         return db::Value::dateTime(d);
     }
     return db::Value::text(text);
 }
 
-ColumnInput::ColumnInput(ColumnLookup column, QLineEdit* editor)
-    : QObject(editor), column_(std::move(column)), editor_(editor)
+QString oneLine(const QString& text)
+{
+    const auto breaksLine = [](QChar c) {
+        return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    };
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!breaksLine(text[i])) {
+            out += text[i];
+            continue;
+        }
+        out += QLatin1Char(' ');
+        while (i + 1 < text.size() && breaksLine(text[i + 1]))
+            ++i;
+    }
+    return out;
+}
+
+ColumnInput::ColumnInput(ColumnLookup column, QString label, QLineEdit* editor)
+    : QObject(editor), column_(std::move(column)), label_(std::move(label)), editor_(editor)
 {
     editor->installEventFilter(this);
+    // Connected before anyone else hears of the edit, so all see the text
+    // as it is kept.
+    connect(editor, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const QString kept = oneLine(text);
+        if (kept == text)
+            return;
+        const qsizetype cursor = oneLine(text.left(editor_->cursorPosition())).size();
+        editor_->setText(kept);
+        editor_->setModified(true);
+        editor_->setCursorPosition(static_cast<int>(cursor));
+    });
 }
 
 qsizetype ColumnInput::lengthAfter(const QString& inserted, bool replacesSelection) const
 {
-    return editor_->text().size() - (replacesSelection ? editor_->selectedText().size() : 0) + inserted.size();
+    return editor_->text().size() - (replacesSelection ? editor_->selectedText().size() : 0) + oneLine(inserted).size();
 }
 
 bool ColumnInput::refusesInsert(const db::Column& column, const QString& inserted, bool replacesSelection) const
 {
     // Named by the field, never by the character: the field may be a
     // password.
-    if (!db::windows1251().holds(inserted)) {
-        db::ErrorReporter::instance().report(
-            QStringLiteral("The text holds a character that field '%1' cannot store: the database keeps its texts "
-                           "in Windows-1251")
-                .arg(column.name));
-        return true;
-    }
+    if (!db::windows1251().holds(oneLine(inserted)))
+        return refuse(QStringLiteral("The text holds a character that \"%1\" cannot store: the database keeps its "
+                                     "texts in Windows-1251")
+                          .arg(label_));
     if (column.characters <= 0 || lengthAfter(inserted, replacesSelection) <= column.characters)
         return false;
-    db::ErrorReporter::instance().report(
-        QStringLiteral("The text is too long for field '%1', which holds at most %2 characters")
-            .arg(column.name)
-            .arg(column.characters));
+    return refuse(QStringLiteral("The text is too long for \"%1\", which holds at most %2 characters: shorten it first")
+                      .arg(label_)
+                      .arg(column.characters));
+}
+
+bool ColumnInput::refuse(const QString& message) const
+{
+    db::ErrorReporter::instance().report(message);
+    // The message took the keyboard; the editor, unchanged, takes it back.
+    if (editor_->isVisible())
+        editor_->setFocus(Qt::OtherFocusReason);
     return true;
 }
 

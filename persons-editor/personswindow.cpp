@@ -4,7 +4,8 @@
 #include "persons-editor/datafield.h"
 #include "persons-editor/datagrid.h"
 #include "persons-editor/prompts.h"
-#include "persons-editor/querytablemodel.h"
+#include "persons-editor/unsavedreport.h"
+#include "persons-editor/personsmodel.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -27,16 +28,27 @@ struct PersonColumn {
     QRect label;
     QRect field;
     int gridWidth;
+    QString inWords; // what the column holds, in messages
 };
 
+// clang-format off
 const QList<PersonColumn> personColumns = {
-    {"ime", QStringLiteral("име"), {56, 64, 22, 16}, {96, 56, 121, 22}, 100},
-    {"prezime", QStringLiteral("презиме"), {32, 96, 49, 16}, {96, 88, 121, 22}, 150},
-    {"mb", QStringLiteral("ЕМБГ"), {47, 128, 32, 16}, {96, 120, 121, 22}, 100},
-    {"user", QStringLiteral("корисник"), {28, 160, 53, 16}, {96, 152, 121, 22}, 90},
-    {"password", QStringLiteral("лозинка"), {34, 192, 47, 16}, {96, 184, 121, 22}, 90},
-    {"status", QStringLiteral("статус"), {43, 224, 37, 16}, {96, 216, 121, 22}, 90},
+    {"ime",      QStringLiteral("име"),      {56, 64, 22, 16},  {96, 56, 121, 22},  100, QStringLiteral("name")},
+    {"prezime",  QStringLiteral("презиме"),  {32, 96, 49, 16},  {96, 88, 121, 22},  150, QStringLiteral("surname")},
+    {"mb",       QStringLiteral("ЕМБГ"),     {47, 128, 32, 16}, {96, 120, 121, 22}, 100, QStringLiteral("ЕМБГ")},
+    {"user",     QStringLiteral("корисник"), {28, 160, 53, 16}, {96, 152, 121, 22}, 90,  QStringLiteral("user name")},
+    {"password", QStringLiteral("лозинка"),  {34, 192, 47, 16}, {96, 184, 121, 22}, 90,  QStringLiteral("password")},
+    {"status",   QStringLiteral("статус"),   {43, 224, 37, 16}, {96, 216, 121, 22}, 90,  QStringLiteral("status")},
 };
+// clang-format on
+
+QHash<QString, QString> columnsInWords()
+{
+    QHash<QString, QString> words;
+    for (const PersonColumn& c : personColumns)
+        words.insert(QLatin1String(c.column), c.inWords);
+    return words;
+}
 const int passwordColumn = 4;
 
 const QRect newPersonButton(16, 16, 97, 25);
@@ -61,34 +73,6 @@ QFont windowFont(int pixelSize)
     return font;
 }
 
-// The message after a save whose changes met other users' changes: each
-// such person by name, and what became of the row.
-QString conflictReport(const db::UpdateConflict& conflicts, const db::Query& persons)
-{
-    QStringList lines{QStringLiteral("Update failed. These persons were not saved:")};
-    for (const db::UpdateConflict::Row& c : conflicts.rows()) {
-        const auto text = [&](const char* column) {
-            const int i = persons.columnIndex(QLatin1String(column));
-            return i < 0 ? QString() : persons.value(c.row, i).displayText();
-        };
-        QString person = (text("ime") + QLatin1Char(' ') + text("prezime")).trimmed();
-        if (person.isEmpty())
-            person = QStringLiteral("id ") + text("id");
-        switch (c.conflict) {
-        case db::Conflict::DeletedElsewhere:
-            lines << person + QStringLiteral(": deleted by another user");
-            break;
-        case db::Conflict::ChangedElsewhere:
-            lines << person + QStringLiteral(": changed by another user");
-            break;
-        default:
-            lines << person + QStringLiteral(": Update failed. Found %1 records").arg(c.found);
-            break;
-        }
-    }
-    return lines.join(QLatin1Char('\n'));
-}
-
 void setTextColour(QWidget* widget, QPalette::ColorRole role)
 {
     QPalette palette = widget->palette();
@@ -102,8 +86,7 @@ PersonsWindow::PersonsWindow(const db::ConnectionSettings& settings, QWidget* pa
     : QWidget(parent),
       askToSave(askToSaveBeforeClosing),
       settings_(settings),
-      connection_(QStringLiteral("MyConnection1"), settings),
-      query_(connection_, QStringLiteral("MyQuery1"), statement)
+      connection_(QStringLiteral("MyConnection1"), settings)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ЛИЦА"));
@@ -118,15 +101,20 @@ PersonsWindow::PersonsWindow(const db::ConnectionSettings& settings, QWidget* pa
 
 PersonsWindow::~PersonsWindow()
 {
-    // The grid and the fields write what is typed back into the query when
+    // The grid and the fields write what is typed back into the model when
     // they lose the focus, which closing the window does; they must go while
-    // the query still exists (members die before the QWidget base closes).
+    // the connection still exists (members die before the QWidget base closes).
     qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    delete model_;
 }
 
 void PersonsWindow::buildControls()
 {
-    QList<QueryTableModel::ShownColumn> shown;
+    QList<PersonsModel::ShownColumn> shown;
+    for (const PersonColumn& c : personColumns)
+        shown.append({QLatin1String(c.column), c.caption});
+    model_ = new PersonsModel(connection_, QStringLiteral("MyQuery1"), statement, shown, this);
+
     for (int i = 0; i < personColumns.size(); ++i) {
         const PersonColumn& c = personColumns[i];
         auto* label = new QLabel(c.caption, this);
@@ -140,14 +128,13 @@ void PersonsWindow::buildControls()
         if (needed > c.label.width())
             label->setGeometry(c.label.adjusted(c.label.width() - needed, 0, 0, 0));
 
-        auto* field = new DataField(query_, QLatin1String(c.column), this);
+        auto* field = new DataField(*model_, QLatin1String(c.column), this);
         field->setObjectName(QStringLiteral("DBEdit%1").arg(i + 1));
         field->setFont(windowFont(13));
         setTextColour(field, QPalette::Text);
         field->setFrame(false);
         field->setGeometry(c.field);
         fields_.append(field);
-        shown.append({QLatin1String(c.column), c.caption});
     }
     // The password is never shown in the clear, neither here nor in the grid.
     fields_[passwordColumn]->setEchoMode(QLineEdit::Password);
@@ -167,7 +154,6 @@ void PersonsWindow::buildControls()
     connect(remove, &QPushButton::clicked, this, &PersonsWindow::deletePerson);
     connect(saveButton_, &QPushButton::clicked, this, &PersonsWindow::save);
 
-    model_ = new QueryTableModel(query_, shown, this);
     grid_ = new DataGrid(*model_, {passwordColumn}, rowIndicatorWidth, this);
     grid_->setObjectName(QStringLiteral("SMDBGrid1"));
     grid_->setFont(windowFont(13));
@@ -221,11 +207,32 @@ void PersonsWindow::onFirstActivation()
 {
     fields_.first()->setFocus(Qt::ActiveWindowFocusReason);
     db::ErrorReporter::instance().guard([this] {
-        // The very values the connection was made with: the session stays.
-        connection_.setCredentials(settings_.user, settings_.password);
-        query_.open();
-        query_.appendRow();
+        try {
+            readPersons();
+        } catch (const db::Error& e) {
+            throw db::Error(e.text()
+                            + QStringLiteral("\nThe persons could not be read. Once the server can be "
+                                             "reached, press any button of the window to try again"))
+                .withCode(e.errorNumber(), e.sqlState());
+        }
     });
+}
+
+void PersonsWindow::readPersons()
+{
+    // The very values the connection was made with: the session stays.
+    connection_.setCredentials(settings_.user, settings_.password);
+    model_->open();
+    model_->appendRow();
+}
+
+bool PersonsWindow::personsRead()
+{
+    if (model_->isOpen())
+        return true;
+    readPersons();
+    fields_.first()->setFocus(Qt::OtherFocusReason);
+    return false;
 }
 
 void PersonsWindow::updateRecord()
@@ -238,8 +245,10 @@ void PersonsWindow::updateRecord()
 void PersonsWindow::newPerson()
 {
     db::ErrorReporter::instance().guard([this] {
+        if (!personsRead())
+            return; // and a new row has started
         updateRecord();
-        query_.appendRow();
+        model_->appendRow();
         fields_.first()->setFocus(Qt::OtherFocusReason);
     });
 }
@@ -247,30 +256,40 @@ void PersonsWindow::newPerson()
 void PersonsWindow::deletePerson()
 {
     db::ErrorReporter::instance().guard([this] {
+        if (!personsRead())
+            return;
+        if (model_->rowCount() == 0)
+            throw db::Error(QStringLiteral("There is no person to delete"));
         // A new row goes with whatever was typed into it.
-        if (!query_.isPendingNewRow(query_.currentRow()))
+        if (!model_->isPendingNewRow(model_->currentRow()))
             updateRecord();
-        query_.deleteRow();
+        model_->deleteRow();
     });
 }
 
 bool PersonsWindow::save()
 {
-    const bool saved = db::ErrorReporter::instance().guard([this] {
+    // Every change that can be stored is stored. Changes that met other
+    // users' changes, or values the database refuses, stay as edited,
+    // marked, for the operator to decide; the next save sends only those.
+    // A save that fails otherwise stops there: what the server took is
+    // stored, and the next save sends only the rest.
+    return db::ErrorReporter::instance().guard([this] {
+        if (!personsRead())
+            return;
         updateRecord();
         try {
-            query_.applyUpdates();
-        } catch (const db::UpdateConflict& conflicts) {
-            throw db::Error(conflictReport(conflicts, query_));
+            model_->saveChanges();
+        } catch (const UpdateConflict& unsaved) {
+            throw db::Error(unsavedReport(unsaved, model_->columns(), columnsInWords()));
+        } catch (const SaveStopped& stopped) {
+            throw db::Error(stoppedSaveReport(stopped, model_->columns(), columnsInWords()))
+                .withCode(stopped.errorNumber(), stopped.sqlState())
+                .withStatement(stopped.statement())
+                .withStatementHolder(stopped.statementHolder());
         }
-        query_.reopen();
+        model_->reopen();
     });
-    // A save refused part way keeps the rows as edited; what the server
-    // took is stored, and the next save sends only the rest. Changes that
-    // met other users' changes stay too, marked, for the operator to decide.
-    if (!saved)
-        model_->refresh();
-    return saved;
 }
 
 void PersonsWindow::dropTyping()
@@ -286,7 +305,7 @@ void PersonsWindow::closeEvent(QCloseEvent* event)
     // Typing is written into the rows first; a value its column refuses is
     // reported and stays where it was typed, and counts as a change.
     const bool written = db::ErrorReporter::instance().guard([this] { updateRecord(); });
-    if (!written || query_.hasUnappliedChanges()) {
+    if (!written || model_->hasUnappliedChanges()) {
         switch (askToSave(this)) {
         case QMessageBox::Save:
             if (!save())

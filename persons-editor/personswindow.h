@@ -1,7 +1,6 @@
 #pragma once
 
 #include "dbaccess/connection.h"
-#include "dbaccess/query.h"
 
 #include <QMessageBox>
 #include <QWidget>
@@ -13,20 +12,22 @@ namespace persons {
 
 class DataField;
 class DataGrid;
-class QueryTableModel;
+class PersonsModel;
 
 // The persons window: the persons of `lica` (id above 2) in a grid and the
-// current one in six fields; all changes are kept in the query until
-// "запиши" sends them together.
+// current one in six fields, both over one PersonsModel, which keeps every
+// change until "запиши" sends them together.
 class PersonsWindow : public QWidget {
     Q_OBJECT
 public:
     explicit PersonsWindow(const db::ConnectionSettings& settings, QWidget* parent = nullptr);
     ~PersonsWindow() override;
 
-    db::Query& persons() { return query_; }
+    PersonsModel& persons() const { return *model_; }
     DataGrid* grid() const { return grid_; }
-    QueryTableModel* model() const { return model_; }
+    PersonsModel* model() const { return model_; }
+    // The window's one session (MyConnection1).
+    db::Connection& connection() { return connection_; }
 
     // Asked when the window closes with changes not yet saved; replaceable
     // for tests.
@@ -40,8 +41,13 @@ private:
     void buildControls();
     void placeOnScreen();
 
-    // The window becomes active (once): open the persons, start a new row.
+    // The window becomes active (once): read the persons, start a new row.
     void onFirstActivation();
+    void readPersons();
+    // True when the persons are read; where they could not be at the start,
+    // reads them now and returns false (the button's own work is left to
+    // the operator, who now sees them).
+    bool personsRead();
     // "нов корисник"
     void newPerson();
     // "бриши"
@@ -55,8 +61,7 @@ private:
 
     db::ConnectionSettings settings_;
     db::Connection connection_;
-    db::Query query_;
-    QueryTableModel* model_ = nullptr;
+    PersonsModel* model_ = nullptr;
     QList<DataField*> fields_;
     DataGrid* grid_ = nullptr;
     QPushButton* saveButton_ = nullptr;

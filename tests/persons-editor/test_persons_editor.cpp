@@ -4,11 +4,12 @@
 #include "dbaccess/codec.h"
 #include "dbaccess/errorreporter.h"
 #include "dbaccess/settings.h"
+#include "desktop/messagebox.h"
 #include "persons-editor/datafield.h"
 #include "persons-editor/datagrid.h"
 #include "persons-editor/fieldtext.h"
 #include "persons-editor/personswindow.h"
-#include "persons-editor/querytablemodel.h"
+#include "persons-editor/personsmodel.h"
 #include "support/layout.h"
 #include "support/testserver.h"
 
@@ -20,7 +21,9 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 using persons::DataField;
@@ -60,6 +63,41 @@ const QString rowRead = QStringLiteral(
     "SELECT `id`, `ime`, `prezime`, `mb`, `user`, `password`, `status`, `potpisnik` FROM `lica` WHERE `id`=4");
 
 enum Field { Ime = 1, Prezime, Mb, User, Password, Status };
+
+// Ends the window's session from a second one, as an administrator, a
+// server restart or a long night past the server's wait_timeout would: at
+// once, or just before the window sends its n-th change.
+class SessionCut {
+public:
+    explicit SessionCut(QString session) : session_(std::move(session)), killer_(testing::connect()) { }
+    ~SessionCut() { db::setStatementObserver({}); }
+    bool done() const { return done_; }
+
+    void now()
+    {
+        done_ = true;
+        killer_->execute(QStringLiteral("KILL CONNECTION %1").arg(session_));
+        // KILL returns before the session is gone; the window's next
+        // statement must not slip in before it is.
+        const QString gone =
+            QStringLiteral("SELECT COUNT(*) FROM information_schema.processlist WHERE id=%1").arg(session_);
+        for (int i = 0; i < 500 && testing::scalar(*killer_, gone) != QLatin1String("0"); ++i)
+            QThread::msleep(10);
+    }
+    void beforeChange(int n)
+    {
+        db::setStatementObserver([this, n](const QString& from, const QString& text) {
+            if (!done_ && from == QLatin1String("MyConnection1") && !testing::isRead(text) && ++seen_ == n)
+                now();
+        });
+    }
+
+private:
+    QString session_;
+    std::unique_ptr<db::Connection> killer_;
+    bool done_ = false;
+    int seen_ = 0;
+};
 
 } // namespace
 
@@ -102,8 +140,8 @@ class PersonsEditorTest : public QObject {
     DataField* field(int n) const { return window->findChild<DataField*>(QStringLiteral("DBEdit%1").arg(n)); }
     QPushButton* button(const char* name) const { return window->findChild<QPushButton*>(QLatin1String(name)); }
     DataGrid* grid() const { return window->grid(); }
-    persons::QueryTableModel* model() const { return window->model(); }
-    db::Query& query() const { return window->persons(); }
+    persons::PersonsModel* model() const { return window->model(); }
+    persons::PersonsModel& query() const { return window->persons(); }
 
     void click(QWidget* w, QPoint at = {})
     {
@@ -239,8 +277,8 @@ private slots:
         const int last = static_cast<int>(rows.size()) - 1;
         QCOMPARE(query().currentRow(), last);
         QVERIFY(query().isPendingNewRow(last));
-        QCOMPARE(model()->headerData(last, Qt::Vertical, persons::QueryTableModel::RowStateRole).toInt(),
-                 int(persons::QueryTableModel::CurrentNewRow));
+        QCOMPARE(model()->headerData(last, Qt::Vertical, persons::PersonsModel::RowStateRole).toInt(),
+                 int(persons::PersonsModel::CurrentNewRow));
         QCOMPARE(grid()->currentIndex().row(), last);
         QCOMPARE(fieldTexts(), QStringList(6));
         QCOMPARE(QApplication::focusWidget(), field(Ime));
@@ -395,7 +433,7 @@ private slots:
         QCOMPARE(shown(), QStringList());
         QCOMPARE(reported(), QStringList());
         clickButton("BitBtn2");
-        QCOMPARE(reported(), QStringList{"MyQuery1: Cannot perform this operation on an empty dataset."});
+        QCOMPARE(reported(), QStringList{"There is no person to delete."});
         // Typing starts a new row again.
         typeText(field(Ime), "Ана");
         clickButton("Button1");
@@ -455,7 +493,9 @@ private slots:
         field(Mb)->selectAll();
         typeText(field(Mb), "1-2");
         press(Qt::Key_Return);
-        QCOMPARE(reported(), QStringList{"'1-2' is not a valid integer value for field 'mb'"});
+        QCOMPARE(reported(),
+                 QStringList{
+                     "\"ЕМБГ\" takes a whole number, and '1-2' is not one: correct it, or press Esc to take it back."});
         QCOMPARE(QApplication::focusWidget(), field(Mb));
         QCOMPARE(field(Mb)->selectedText(), "1-2");
 
@@ -482,7 +522,9 @@ private slots:
         retype(Mb, "1-2");
         QTest::mouseClick(grid()->viewport(), button, {}, grid()->visualRect(model()->index(1, 0)).center());
 
-        QCOMPARE(reported(), QStringList{"'1-2' is not a valid integer value for field 'mb'"});
+        QCOMPARE(reported(),
+                 QStringList{
+                     "\"ЕМБГ\" takes a whole number, and '1-2' is not one: correct it, or press Esc to take it back."});
         // The click did not happen: same person, the typing still there.
         QCOMPARE(QApplication::focusWidget(), field(Mb));
         QCOMPARE(query().currentRow(), 0);
@@ -568,6 +610,36 @@ private slots:
         clickCell(0, 0);
         press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), button("Button1"));
+        QCOMPARE(reported(), QStringList());
+    }
+
+    void everyKeyThatLeavesACellMovesOneCell_data()
+    {
+        QTest::addColumn<bool>("typed"); // into the cell first, which opens its editor
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter after typing") << true << int(Qt::Key_Return);
+        QTest::newRow("Enter of the keypad after typing") << true << int(Qt::Key_Enter);
+        QTest::newRow("Tab after typing") << true << int(Qt::Key_Tab);
+        QTest::newRow("Enter") << false << int(Qt::Key_Return);
+        QTest::newRow("Tab") << false << int(Qt::Key_Tab);
+    }
+    void everyKeyThatLeavesACellMovesOneCell()
+    {
+        QFETCH(bool, typed);
+        QFETCH(int, key);
+        makeTable(twoPersons);
+        openWindow();
+        clickCell(0, 0);
+        if (typed)
+            typeKeys("Мара");
+        press(Qt::Key(key));
+        // Whatever the editor still has queued runs before the look.
+        QTest::qWait(50);
+        QCOMPARE(grid()->currentIndex(), model()->index(0, 1));
+        QCOMPARE(model()->index(0, 0).data().toString(), typed ? "Мара" : "Марија");
+        press(Qt::Key(key));
+        QTest::qWait(50);
+        QCOMPARE(grid()->currentIndex(), model()->index(0, 2));
         QCOMPARE(reported(), QStringList());
     }
 
@@ -737,7 +809,7 @@ private slots:
                                           << "CONSTRAINT `mb_13` failed for `baza`.`lica`";
         QTest::newRow("duplicate user") << ", UNIQUE KEY (user)" << int(User) << "marija"
                                         << "marija2"
-                                        << "Duplicate entry 'marija' for key 'user'";
+                                        << "the user name marija is already taken";
     }
     void aRefusedSaveKeepsTheRowsAndARetryStoresNothingTwice()
     {
@@ -754,8 +826,7 @@ private slots:
         retype(badField, bad);
         clickButton("Button1");
 
-        QCOMPARE(reported().size(), 1);
-        QVERIFY2(reported().first().startsWith(error), qPrintable(reported().first()));
+        QCOMPARE(reported(), QStringList{"Update failed. These persons were not saved:\nБојан: " + error + "."});
         QCOMPARE(stored("ime"), (QStringList{"Марија", "Горан", "Ана"}));
         QCOMPARE(shown().size(), 4); // as edited: no reopen
         QCOMPARE(shown().at(2), "Ана|||||");
@@ -770,6 +841,128 @@ private slots:
         QVERIFY(changesSent().first().startsWith("INSERT INTO `lica` (`ime`, "));
         QCOMPARE(stored("ime"), (QStringList{"Марија", "Горан", "Ана", "Бојан"}));
         QCOMPARE(shown().size(), 4);
+    }
+
+    void aRefusedPersonDoesNotStopTheOthers_data()
+    {
+        QTest::addColumn<QString>("alter"); // the table as another installation has it
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("storedAfterFix");
+        QTest::newRow("a user name taken") << "ADD UNIQUE KEY uq_user (user)"
+                                           << "the user name marija is already taken"
+                                           << "Ана|marija2|0";
+        QTest::newRow("a column the window does not show, without default")
+            << "ADD oddel int(11) NOT NULL"
+            << "the column oddel, which this window does not show, has no default value: the database needs a "
+               "default for it"
+            << QString();
+    }
+    void aRefusedPersonDoesNotStopTheOthers()
+    {
+        QFETCH(QString, alter);
+        QFETCH(QString, reason);
+        QFETCH(QString, storedAfterFix);
+        makeTable(twoPersons);
+        testing::runSql("ALTER TABLE baza.lica " + alter + ";");
+        openWindow();
+        typeText(field(Ime), "Ана");
+        retype(User, "marija");
+        clickCell(1, 1);
+        retype(Prezime, "Нов");
+        clickButton("Button1");
+
+        QCOMPARE(changesSent(),
+                 (QStringList{"INSERT INTO `lica` (`ime`, `user`) VALUES ('Ана', 'marija')",
+                              "UPDATE `lica` SET `prezime`='Нов' WHERE `id`=4 AND `prezime`='Стојановски'"}));
+        QCOMPARE(reported(), QStringList{"Update failed. These persons were not saved:\nАна: " + reason + "."});
+        QCOMPARE(stored("ime, prezime"), (QStringList{"Марија|Петровска", "Горан|Нов"}));
+        // The refused person stays as typed, marked; the stored one is not.
+        QCOMPARE(shown().at(2), "Ана|||marija||");
+        QCOMPARE(model()->headerData(2, Qt::Vertical, persons::PersonsModel::RowStateRole).toInt(),
+                 int(persons::PersonsModel::ConflictRow));
+        QCOMPARE(model()->headerData(1, Qt::Vertical, persons::PersonsModel::RowStateRole).toInt(),
+                 int(persons::PersonsModel::CurrentRow));
+        QVERIFY(query().hasUnappliedChanges());
+        if (storedAfterFix.isEmpty())
+            return;
+
+        // Corrected, it alone goes with the next save.
+        recorder->clear();
+        clickCell(2, 3);
+        retype(User, "marija2");
+        clickButton("Button1");
+        QCOMPARE(reported().size(), 1);
+        QCOMPARE(changesSent(), QStringList{"INSERT INTO `lica` (`ime`, `user`) VALUES ('Ана', 'marija2')"});
+        QCOMPARE(stored("ime, user, potpisnik").last(), storedAfterFix);
+        QVERIFY(!query().hasUnappliedChanges());
+    }
+
+    // ---- a lost connection
+
+    void aLostSessionIsMadeAgainAndTheNextSaveStoresTheRestOnce_data()
+    {
+        QTest::addColumn<int>("cutBefore"); // the change the cut meets; 0: the session is gone before the save
+        QTest::addColumn<QString>("told");  // what the message says after its first line
+        QTest::addColumn<QStringList>("storedAfterCut");
+        const QStringList changes{"INSERT INTO `lica` (`ime`) VALUES ('Ана')",
+                                  "UPDATE `lica` SET `prezime`='Нов' WHERE `id`=4 AND `prezime`='Стојановски'",
+                                  "DELETE FROM `lica` WHERE `id`=3"};
+        const QString waiting = QStringLiteral("Not yet saved, kept for the next \"запиши\": ");
+        QTest::newRow("gone while the window was idle")
+            << 0 << "Nothing was saved.\n" + waiting + "Ана (new), Горан Нов (changed), Марија Петровска (deleted)."
+            << QStringList{"Марија|Петровска", "Горан|Стојановски"};
+        QTest::newRow("cut before the first change")
+            << 1 << "Nothing was saved.\n" + waiting + "Ана (new), Горан Нов (changed), Марија Петровска (deleted)."
+            << QStringList{"Марија|Петровска", "Горан|Стојановски"};
+        QTest::newRow("cut before the second change")
+            << 2 << "Saved: Ана (new).\n" + waiting + "Горан Нов (changed), Марија Петровска (deleted)."
+            << QStringList{"Марија|Петровска", "Горан|Стојановски", "Ана|NULL"};
+        QTest::newRow("cut before the third change")
+            << 3 << "Saved: Ана (new), Горан Нов (changed).\n" + waiting + "Марија Петровска (deleted)."
+            << QStringList{"Марија|Петровска", "Горан|Нов", "Ана|NULL"};
+    }
+    void aLostSessionIsMadeAgainAndTheNextSaveStoresTheRestOnce()
+    {
+        QFETCH(int, cutBefore);
+        QFETCH(QString, told);
+        QFETCH(QStringList, storedAfterCut);
+        makeTable(twoPersons);
+        openWindow();
+        const QString session = testing::scalar(window->connection(), QStringLiteral("SELECT CONNECTION_ID()"));
+        typeText(field(Ime), "Ана");
+        clickCell(1, 1);
+        retype(Prezime, "Нов");
+        clickCell(0, 0);
+        clickButton("BitBtn2");
+        const QStringList changes{"INSERT INTO `lica` (`ime`) VALUES ('Ана')",
+                                  "UPDATE `lica` SET `prezime`='Нов' WHERE `id`=4 AND `prezime`='Стојановски'",
+                                  "DELETE FROM `lica` WHERE `id`=3"};
+
+        recorder.reset(); // the cut watches the statements instead
+        {
+            SessionCut cut(session);
+            if (cutBefore == 0)
+                cut.now();
+            else
+                cut.beforeChange(cutBefore);
+            clickButton("Button1");
+            QVERIFY(cut.done());
+        }
+        QCOMPARE(reported().size(), 1);
+        const QString message = reported().first();
+        QVERIFY2(message.startsWith("The connection to the server was lost ("), qPrintable(message));
+        QVERIFY2(message.section('\n', 0, 0).endsWith("; the window has connected again."), qPrintable(message));
+        QCOMPARE(message.section('\n', 1), told);
+        QCOMPARE(stored("ime, prezime"), storedAfterCut);
+        QVERIFY(query().hasUnappliedChanges());
+
+        // The next save, on the new session, sends what is still waiting, once.
+        recorder = std::make_unique<testing::StatementRecorder>();
+        clickButton("Button1");
+        QCOMPARE(reported().size(), 1);
+        QCOMPARE(changesSent(), changes.mid(std::max(cutBefore, 1) - 1));
+        QCOMPARE(stored("ime, prezime"), (QStringList{"Горан|Нов", "Ана|NULL"}));
+        QVERIFY(!query().hasUnappliedChanges());
     }
 
     // ---- other users changing the same persons meanwhile
@@ -843,13 +1036,13 @@ private slots:
         // Nothing typed is lost: the change stays, marked, the new person is shown as stored.
         QCOMPARE(shown().at(1), "Ѓорѓи|Стојановски|2207979450031|goran|gs2207|шпедитер");
         QCOMPARE(shown().at(2), "Нов|||||");
-        QCOMPARE(model()->headerData(1, Qt::Vertical, persons::QueryTableModel::RowStateRole).toInt(),
-                 int(persons::QueryTableModel::ConflictRow));
+        QCOMPARE(model()->headerData(1, Qt::Vertical, persons::PersonsModel::RowStateRole).toInt(),
+                 int(persons::PersonsModel::ConflictRow));
         QVERIFY(query().hasUnappliedChanges());
 
         clickCell(1, 0);
-        QCOMPARE(model()->headerData(1, Qt::Vertical, persons::QueryTableModel::RowStateRole).toInt(),
-                 int(persons::QueryTableModel::CurrentConflictRow));
+        QCOMPARE(model()->headerData(1, Qt::Vertical, persons::PersonsModel::RowStateRole).toInt(),
+                 int(persons::PersonsModel::CurrentConflictRow));
         recorder->clear();
         if (then == "бриши")
             clickButton("BitBtn2");
@@ -893,7 +1086,7 @@ private slots:
         // 31 letters for `ime`, varchar(30); 21 for `status`, varchar(20) in utf8.
         const QString alphabet = QStringLiteral("абвгдѓежзѕијклљмнњопрстќуфхцчџш");
         const QString tooLong =
-            QStringLiteral("The text is too long for field 'ime', which holds at most 30 characters.");
+            QStringLiteral("The text is too long for \"име\", which holds at most 30 characters: shorten it first.");
         QTest::newRow("field, typing") << false << int(Ime) << "typing" << alphabet << alphabet.left(30) << QString();
         QTest::newRow("field of a utf8 column, typing")
             << false << int(Status) << "typing" << alphabet.left(21) << alphabet.left(20) << QString();
@@ -910,7 +1103,7 @@ private slots:
         // Texts travel in Windows-1251: a character it cannot hold is refused
         // at once, and the message shows none of a password.
         const QString outside = QStringLiteral("Ab1密x😀");
-        const QString notStored = QStringLiteral("The text holds a character that field 'password' cannot store: the "
+        const QString notStored = QStringLiteral("The text holds a character that \"лозинка\" cannot store: the "
                                                  "database keeps its texts in Windows-1251.");
         QTest::newRow("password field, typing beyond Windows-1251")
             << false << int(Password) << "typing" << outside << "Ab1x" << QString();
@@ -983,6 +1176,85 @@ private slots:
         QCOMPARE(stored(name), kept.isEmpty() ? (inGrid ? QStringList() : QStringList{"NULL"}) : QStringList{kept});
     }
 
+    void pastedTabsAndLineBreaksBecomeOneSpace_data()
+    {
+        QTest::addColumn<bool>("inGrid");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("kept");
+        const QString name = QStringLiteral("Ана\tМарија\r\nПетрова");
+        QTest::newRow("field") << false << name << "Ана Марија Петрова";
+        QTest::newRow("cell") << true << name << "Ана Марија Петрова";
+        QTest::newRow("field, runs at both ends") << false << QStringLiteral("\n\n\tАна\u2028\v") << " Ана ";
+        // 30 characters once the line break is one space: it fits.
+        QTest::newRow("cell, fits once fitted")
+            << true << QStringLiteral("абвгдѓежзѕијклљ\r\nмнњопрстќуфхц") << "абвгдѓежзѕијклљ мнњопрстќуфхц";
+    }
+    void pastedTabsAndLineBreaksBecomeOneSpace()
+    {
+        QFETCH(bool, inGrid);
+        QFETCH(QString, pasted);
+        QFETCH(QString, kept);
+        makeTable(twoPersons);
+        openWindow();
+        clickCell(0, 0);
+        if (inGrid)
+            press(Qt::Key_F2);
+        else
+            click(field(Ime));
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->selectAll();
+        QApplication::clipboard()->setText(pasted);
+        press(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(editor->text(), kept);
+        press(Qt::Key_Return);
+        clickButton("Button1");
+        QCOMPARE(reported(), QStringList());
+        QCOMPARE(stored("ime"), (QStringList{kept, "Горан"}));
+    }
+
+    void aPasteRefusedInACellKeepsItsEditorAndTheKeyboard()
+    {
+        makeTable(twoPersons);
+        // The refusal shown in a real message box, which the operator closes.
+        db::ErrorReporter::instance().configure(QStringLiteral("persons-editor"), db::ErrorReporter::Mode::Dialog);
+        QStringList shownBoxes;
+        db::ErrorReporter::instance().setDialog([&shownBoxes](const QString& program, const QString& text) {
+            shownBoxes << text;
+            QTimer::singleShot(50, [] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                    box->accept();
+            });
+            desktop::showErrorBox(program, text);
+        });
+        const auto collectAgain = qScopeGuard([] {
+            db::ErrorReporter::instance().setDialog({});
+            db::ErrorReporter::instance().configure(QStringLiteral("persons-editor"), db::ErrorReporter::Mode::Collect);
+        });
+        openWindow();
+        clickCell(0, 0);
+        press(Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QApplication::clipboard()->setText(QString(31, QChar(0x430)));
+        press(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(shownBoxes.size(), 1);
+        QTRY_VERIFY(window->isActiveWindow());
+
+        // The editor still has the keyboard, as it was before the paste.
+        QTRY_COMPARE(QApplication::focusWidget(), editor);
+        QCOMPARE(editor->text(), "Марија");
+        QCOMPARE(editor->selectedText(), "Марија");
+        typeKeys("Мара");
+        QCOMPARE(editor->text(), "Мара");
+        press(Qt::Key_Return);
+        QTest::qWait(50);
+        QCOMPARE(model()->index(0, 0).data().toString(), "Мара");
+        QCOMPARE(grid()->currentIndex(), model()->index(0, 1));
+        clickCell(1, 0);
+        QCOMPARE(query().currentRow(), 1);
+    }
+
     void anEmptiedFieldOrCellStoresTheEmptyText_data()
     {
         QTest::addColumn<bool>("inGrid");
@@ -1017,7 +1289,8 @@ private slots:
         clickCell(0, 2);
         typeKeys("1-2");
         press(Qt::Key_Return);
-        const QString refusal = QStringLiteral("'1-2' is not a valid integer value for field 'mb'");
+        const QString refusal = QStringLiteral(
+            "\"ЕМБГ\" takes a whole number, and '1-2' is not one: correct it, or press Esc to take it back.");
         QCOMPARE(reported(), QStringList{refusal});
         auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         QVERIFY(editor);
@@ -1072,7 +1345,8 @@ private slots:
         saveAnswer = QMessageBox::StandardButton(answer);
         QCOMPARE(window->close(), closes);
         QCOMPARE(saveQuestions, 1);
-        const QString refusal = QStringLiteral("'1-2' is not a valid integer value for field 'mb'");
+        const QString refusal = QStringLiteral(
+            "\"ЕМБГ\" takes a whole number, and '1-2' is not one: correct it, or press Esc to take it back.");
         QCOMPARE(reported(), (answer == QMessageBox::Save ? QStringList{refusal, refusal} : QStringList{refusal}));
         QCOMPARE(stored("mb"), (QStringList{"1503985455012", "2207979450031"}));
         if (closes) { // the refused text went too
@@ -1084,14 +1358,32 @@ private slots:
         }
     }
 
-    void aServerDownAtActivationLeavesAnEmptyWindowThatReportsTheClosedDataset()
+    void aWindowThatCouldNotReadThePersonsTriesAgainOnEachButton_data()
     {
+        QTest::addColumn<QByteArray>("variable"); // of the settings, wrong at the start
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("laterAllowed");
+        QTest::newRow("no server") << QByteArray("TARNEL_DB_PORT") << QByteArray("1") << false;
+        QTest::newRow("an account the server knows only later")
+            << QByteArray("TARNEL_DB_USER") << QByteArray("tarnel_operator") << true;
+    }
+    void aWindowThatCouldNotReadThePersonsTriesAgainOnEachButton()
+    {
+        QFETCH(QByteArray, variable);
+        QFETCH(QByteArray, value);
+        QFETCH(bool, laterAllowed);
         makeTable(twoPersons);
-        const QByteArray port = qgetenv("TARNEL_DB_PORT");
-        qputenv("TARNEL_DB_PORT", "1"); // nothing listens there
+        testing::runSql(QStringLiteral("DROP USER IF EXISTS 'tarnel_operator'@'%';"));
+        const QByteArray before = qgetenv(variable.constData());
+        qputenv(variable.constData(), value);
         openWindow();
-        qputenv("TARNEL_DB_PORT", port);
+        qputenv(variable.constData(), before);
         QCOMPARE(reported().size(), 1);
+        QVERIFY2(reported().first().startsWith("Cannot connect to the database server at "),
+                 qPrintable(reported().first()));
+        QVERIFY2(reported().first().endsWith("\nThe persons could not be read. Once the server can be reached, "
+                                             "press any button of the window to try again."),
+                 qPrintable(reported().first()));
         QVERIFY(window->isVisible());
         QCOMPARE(shown(), QStringList());
         QCOMPARE(model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "име");
@@ -1099,12 +1391,34 @@ private slots:
         QVERIFY(field(Ime)->isReadOnly());
         QCOMPARE(QApplication::focusWidget(), field(Ime));
 
-        for (const char* name : {"BitBtn1", "BitBtn2", "Button1"})
-            clickButton(name);
-        const QString closed = QStringLiteral("MyQuery1: Cannot perform this operation on a closed dataset.");
-        QCOMPARE(reported().mid(1), (QStringList{closed, closed, closed}));
-        QVERIFY(window->close());
-        QCOMPARE(saveQuestions, 0);
+        if (!laterAllowed) {
+            for (const char* name : {"BitBtn1", "BitBtn2", "Button1"})
+                clickButton(name);
+            QCOMPARE(reported().size(), 4);
+            for (const QString& report : reported().mid(1))
+                QVERIFY2(report.startsWith("Cannot connect to the database server at "), qPrintable(report));
+            QCOMPARE(shown(), QStringList());
+            QVERIFY(window->close());
+            QCOMPARE(saveQuestions, 0);
+            return;
+        }
+        QString password = db::Settings::connection(QStringLiteral("baza")).password;
+        password.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+        testing::runSql(QStringLiteral("CREATE USER 'tarnel_operator'@'%' IDENTIFIED BY '%1';"
+                                       " GRANT ALL ON baza.* TO 'tarnel_operator'@'%';")
+                            .arg(password));
+        clickButton("Button1"); // reads the persons; nothing to save yet
+        QCOMPARE(reported().size(), 1);
+        QCOMPARE(shown().size(), 3);
+        QCOMPARE(shown().last(), newRow);
+        QVERIFY(!field(Ime)->isReadOnly());
+        QCOMPARE(QApplication::focusWidget(), field(Ime));
+        typeText(field(Ime), "Ана");
+        clickButton("Button1");
+        QCOMPARE(reported().size(), 1);
+        QCOMPARE(stored("ime"), (QStringList{"Марија", "Горан", "Ана"}));
+        window.reset();
+        testing::runSql(QStringLiteral("DROP USER 'tarnel_operator'@'%';"));
     }
 
     // ---- closing
@@ -1139,6 +1453,30 @@ private slots:
             QVERIFY(window->isVisible());
             QCOMPARE(shown().last(), "Ана|||||");
         }
+    }
+
+    void manyPersonsShowAScrollBarAndTheNewRowWhole()
+    {
+        const QString digit =
+            QStringLiteral("(SELECT 0 i UNION SELECT 1 UNION SELECT 2 UNION SELECT 3 UNION SELECT 4"
+                           " UNION SELECT 5 UNION SELECT 6 UNION SELECT 7 UNION SELECT 8 UNION SELECT 9)");
+        makeTable(QStringLiteral("INSERT INTO baza.lica (id, ime) SELECT 3 + n, CONCAT('Лице ', n) FROM"
+                                 " (SELECT a.i * 1000 + b.i * 100 + c.i * 10 + d.i AS n FROM %1 a, %1 b, %1 c, %1 d) s"
+                                 " WHERE n < 3000;")
+                      .arg(digit));
+        openWindow();
+        QCOMPARE(shown().size(), 3001);
+        DataGrid* g = grid();
+        QVERIFY(g->verticalScrollBar()->isVisible());
+        QCOMPARE(g->verticalScrollBar()->value(), g->verticalScrollBar()->maximum());
+        // The new row, current at the start, is shown whole, above the bottom edge.
+        const QRect newRow = g->visualRect(model()->index(3000, 0));
+        QVERIFY(g->viewport()->rect().contains(newRow));
+        QVERIFY(g->horizontalHeader()->length() <= g->viewport()->width());
+
+        // Dragged to the top, the first person shows.
+        g->verticalScrollBar()->setValue(0);
+        QCOMPARE(g->rowAt(0), 0);
     }
 
     // ---- the window itself
@@ -1201,7 +1539,7 @@ private slots:
         // The left column that marks rows shows; a row is tall enough for its text.
         QVERIFY(g->verticalHeader()->isVisible() && g->verticalHeader()->width() > 0);
         QVERIFY(g->rowHeight(0) >= QFontMetrics(g->font()).height());
-        QCOMPARE(g->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(g->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
         QCOMPARE(g->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
         QVERIFY(g->showGrid());
         QVERIFY(g->editTriggers() & QAbstractItemView::AnyKeyPressed);
