@@ -38,13 +38,9 @@ public:
         query.applyUpdates();
     }
 
-    // Reads the guard of an action that follows others of the same step:
-    // true when it yields a row.
-    virtual bool guardFinds(Query& guard)
-    {
-        guard.reopen();
-        return guard.rowCount() > 0;
-    }
+    // False for an executor that writes the changes down instead of
+    // sending them (a plan): what they would make is then not there to read.
+    virtual bool sendsChanges() const { return true; }
 
     // Sends everything as it comes.
     static Executor& direct()

@@ -77,7 +77,7 @@ StepOutcome PassRunner::runStep(const Step& step, const Pass& pass)
     for (std::size_t i = 1; i < step.actions.size(); ++i) {
         const Action& action = step.actions[i];
         const bool byStamp = action.guard.untilStamped && versionStamped_;
-        const bool present = byStamp || inPlace(action.guard, pass);
+        const bool present = byStamp || inPlace(action.guard, pass, acted);
         observer_.actionChecked(step.number, static_cast<int>(i), present, byStamp);
         if (present)
             continue;
@@ -87,9 +87,25 @@ StepOutcome PassRunner::runStep(const Step& step, const Pass& pass)
     return acted ? StepOutcome::Completed : StepOutcome::InPlace;
 }
 
-bool PassRunner::inPlace(const Check& check, const Pass& pass)
+// The guard of a later action may read what an earlier action of the step
+// makes (a column, a table). When that action was only written down (a
+// plan), the read can meet no such column or table: the run would have
+// made it, new and empty, just before, and the guard would find nothing.
+bool PassRunner::inPlace(const Check& check, const Pass& pass, bool earlierActionActed)
 {
-    return executor_.guardFinds(holders_.query(holderName(check.holder.holder, pass)));
+    db::Query& guard = holders_.query(holderName(check.holder.holder, pass));
+    const bool madeOnlyOnPaper = earlierActionActed && !executor_.sendsChanges();
+    try {
+        guard.reopen();
+        return guard.rowCount() > 0;
+    } catch (const db::NoSuchColumn&) {
+        if (!madeOnlyOnPaper)
+            throw;
+    } catch (const db::NoSuchTable&) {
+        if (!madeOnlyOnPaper)
+            throw;
+    }
+    return false;
 }
 
 void PassRunner::runAction(const Step& step, const Action& action, const Pass& pass)

@@ -115,7 +115,7 @@ public:
 
 private:
     void runAction(const Step& step, const Action& action, const Pass& pass);
-    bool inPlace(const Check& check, const Pass& pass);
+    bool inPlace(const Check& check, const Pass& pass, bool earlierActionActed);
 
     Holders& holders_;
     bool versionStamped_ = false;

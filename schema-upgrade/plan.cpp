@@ -320,24 +320,6 @@ void PlanRecorder::passStarted(const Pass& pass, int)
     current_.clear();
 }
 
-// The guard of a later action reads what an earlier one makes (a column,
-// a table). In a plan that earlier action was only written down, so the
-// read may find no such column or table: the run would have made it, new
-// and empty, just before, and the guard would find nothing there.
-bool PlanRecorder::guardFinds(db::Query& guard)
-{
-    try {
-        return db::Executor::guardFinds(guard);
-    } catch (const db::NoSuchColumn&) {
-        if (current_.isEmpty())
-            throw;
-    } catch (const db::NoSuchTable&) {
-        if (current_.isEmpty())
-            throw;
-    }
-    return false;
-}
-
 void PlanRecorder::actionChecked(int, int action, bool inPlace, bool byStamp)
 {
     checked_.append({action, !inPlace, !byStamp, byStamp});

@@ -71,7 +71,7 @@ struct UpgradePlan {
 class PlanRecorder : public PassObserver, public db::Executor {
 public:
     quint64 execute(db::Command& command) override;
-    bool guardFinds(db::Query& guard) override;
+    bool sendsChanges() const override { return false; }
     void applyUpdates(db::Query& query) override;
     void insertRow(db::Query& query, const QString& table, const std::function<Fields()>& fields) override;
 
