@@ -19,8 +19,6 @@ public:
 
     // Sends the command; returns the number of rows it found.
     virtual quint64 execute(Command& command) { return command.execute(); }
-    // Sends the cached changes of the query.
-    virtual void applyUpdates(Query& query) { query.applyUpdates(); }
 
     // One new row for `table`, a table the same step has just created and
     // that `query` reads: opens the query, then sets the fields that

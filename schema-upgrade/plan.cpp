@@ -292,12 +292,6 @@ quint64 PlanRecorder::execute(db::Command& command)
     return 0;
 }
 
-void PlanRecorder::applyUpdates(db::Query& query)
-{
-    for (const QString& text : query.pendingStatements())
-        current_.append({query.name(), text});
-}
-
 // The row as the run's cached insert would write it: the fields that hold a
 // value, in the order set, each as its kind's literal.
 void PlanRecorder::insertRow(db::Query& query, const QString& table, const std::function<Fields()>& fields)

@@ -1,6 +1,7 @@
 #include "schema-upgrade/upgraderun.h"
 
 #include "dbaccess/probes.h"
+#include "dbaccess/querysql.h"
 #include "dbaccess/settings.h"
 
 #include <array>
@@ -122,9 +123,24 @@ void UpgradeRun::stamp()
         return;
     }
     observer_.stampDue(now, versionText_);
-    version.editRow();
-    version.setField(QStringLiteral("ver"), db::Value::text(versionText_));
-    executor_.applyUpdates(version);
+    // The row read is changed where it is found as read; with no row, one
+    // is added. Its column and table are the ones the read returned.
+    const QList<db::Column>& columns = version.columns();
+    const QString table = columns.isEmpty() ? QString() : columns.first().table;
+    const QList<db::Value> stamped{db::Value::text(versionText_)};
+    db::Connection& connection = version.connection();
+    const db::TextQuoter quote = [&connection](const QString& text) { return connection.quote(text); };
+    const QString text = version.rowCount() > 0 ? db::updateStatement(table, columns, {now}, stamped, quote)
+                                                : db::insertStatement(table, columns, stamped, quote);
+    if (text.isEmpty())
+        return; // the row holds the version already
+    db::Command write(connection, version.name(), text);
+    if (executor_.execute(write) == 0 && executor_.sendsChanges())
+        throw db::Error(QStringLiteral("The version row of test.ver changed while the upgrade ran (it read %1); "
+                                       "start the upgrade again to stamp it")
+                            .arg(now.isNull() ? QStringLiteral("no row") : now.toText()))
+            .withStatement(write.renderedText())
+            .withStatementHolder(write.name());
 }
 
 } // namespace upgrade
