@@ -4,31 +4,71 @@
 
 #include <QHash>
 #include <array>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 namespace db {
 namespace {
 
-class IconvSingleByteCodec final : public TextCodec {
+// What each of the 256 bytes of a single-byte code page stands for. A byte
+// the code page leaves undefined stands for the C1 control of the same
+// number, so every byte has a character of its own and comes back unchanged.
+using ByteTable = std::array<char16_t, 256>;
+
+#ifdef Q_OS_WIN
+
+// The system's own tables: Windows holds every code page the main
+// application may have written with.
+ByteTable readCodePage(unsigned codePage, const QString& name)
+{
+    CPINFO info;
+    if (!GetCPInfo(codePage, &info) || info.MaxCharSize != 1)
+        throw Error(QStringLiteral("The code page %1 is not available").arg(name));
+    ByteTable table{};
+    for (int b = 0; b < 256; ++b) {
+        const char in = static_cast<char>(b);
+        wchar_t out[2] = {0, 0};
+        const int n = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, &in, 1, out, 2);
+        table[b] = n == 1 ? static_cast<char16_t>(out[0]) : static_cast<char16_t>(b);
+    }
+    return table;
+}
+
+#else
+
+ByteTable readCodePage(const char* charset, const QString& name)
+{
+    iconv_t cd = iconv_open("UTF-16LE", charset);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        throw Error(QStringLiteral("The code page %1 is not available").arg(name));
+    ByteTable table{};
+    for (int b = 0; b < 256; ++b) {
+        char in = static_cast<char>(b);
+        char16_t out[2] = {0, 0};
+        char* inPtr = &in;
+        size_t inLeft = 1;
+        char* outPtr = reinterpret_cast<char*>(out);
+        size_t outLeft = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const bool ok =
+            iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && outLeft == sizeof out - 2;
+        table[b] = ok ? out[0] : static_cast<char16_t>(b);
+    }
+    iconv_close(cd);
+    return table;
+}
+
+#endif
+
+class SingleByteCodec final : public TextCodec {
 public:
-    IconvSingleByteCodec(const char* charset, QString displayName) : name_(std::move(displayName))
+    SingleByteCodec(const ByteTable& toUnicode, QString displayName)
+        : name_(std::move(displayName)), toUnicode_(toUnicode)
     {
-        iconv_t cd = iconv_open("UTF-16LE", charset);
-        if (cd == reinterpret_cast<iconv_t>(-1))
-            throw Error(QStringLiteral("The code page %1 is not available").arg(name_));
-        for (int b = 0; b < 256; ++b) {
-            char in = static_cast<char>(b);
-            char16_t out[2] = {0, 0};
-            char* inPtr = &in;
-            size_t inLeft = 1;
-            char* outPtr = reinterpret_cast<char*>(out);
-            size_t outLeft = sizeof out;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            const bool ok =
-                iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && outLeft == sizeof out - 2;
-            toUnicode_[b] = ok ? out[0] : static_cast<char16_t>(b);
-        }
-        iconv_close(cd);
         for (int b = 0; b < 256; ++b)
             fromUnicode_.insert(toUnicode_[b], static_cast<char>(b));
     }
@@ -81,7 +121,7 @@ private:
     }
 
     QString name_;
-    std::array<char16_t, 256> toUnicode_{};
+    ByteTable toUnicode_{};
     QHash<char16_t, char> fromUnicode_;
 };
 
@@ -89,7 +129,12 @@ private:
 
 const TextCodec& windows1251()
 {
-    static const IconvSingleByteCodec codec("CP1251", QStringLiteral("Windows-1251"));
+    static const QString name = QStringLiteral("Windows-1251");
+#ifdef Q_OS_WIN
+    static const SingleByteCodec codec(readCodePage(1251, name), name);
+#else
+    static const SingleByteCodec codec(readCodePage("CP1251", name), name);
+#endif
     return codec;
 }
 

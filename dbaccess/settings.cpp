@@ -15,6 +15,8 @@ namespace {
 
 const QString databaseSection = QStringLiteral("database");
 
+#ifndef Q_OS_WIN
+// A path as a POSIX shell command line would need it.
 QString shellQuoted(const QString& path)
 {
     static const QString plain = QStringLiteral("/._-+:,@%");
@@ -24,6 +26,7 @@ QString shellQuoted(const QString& path)
                 + QLatin1Char('\'');
     return path;
 }
+#endif
 
 // Like a client that finds its private key readable by others: the program
 // still runs, but the administrator hears of it once.

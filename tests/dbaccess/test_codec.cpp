@@ -25,6 +25,31 @@ private slots:
         QCOMPARE(db::windows1251().encode(db::windows1251().decode(all)), all);
     }
 
+    // The table comes from the system on Windows and from iconv elsewhere:
+    // the bytes where code page tables are known to differ stand for the
+    // same characters on both.
+    void bytesStandForTheSameCharactersEverywhere_data()
+    {
+        QTest::addColumn<int>("byte");
+        QTest::addColumn<int>("character");
+        QTest::newRow("0x80 Ђ") << 0x80 << 0x0402;
+        QTest::newRow("0x88 euro sign") << 0x88 << 0x20AC;
+        QTest::newRow("0x98 undefined") << 0x98 << 0x0098;
+        QTest::newRow("0xA0 no-break space") << 0xA0 << 0x00A0;
+        QTest::newRow("0xAD soft hyphen") << 0xAD << 0x00AD;
+        QTest::newRow("0xB9 numero sign") << 0xB9 << 0x2116;
+        QTest::newRow("0xC0 А") << 0xC0 << 0x0410;
+        QTest::newRow("0xFF я") << 0xFF << 0x044F;
+    }
+    void bytesStandForTheSameCharactersEverywhere()
+    {
+        QFETCH(int, byte);
+        QFETCH(int, character);
+        const QByteArray bytes(1, static_cast<char>(byte));
+        QCOMPARE(db::windows1251().decode(bytes), QString(QChar(character)));
+        QCOMPARE(db::windows1251().encode(QString(QChar(character))), bytes);
+    }
+
     void aCharacterOutsideTheCodePageIsNamed_data()
     {
         QTest::addColumn<QString>("text");
