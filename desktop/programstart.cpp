@@ -1,6 +1,6 @@
 #include "desktop/programstart.h"
 
-#include "dbaccess/errorreporter.h"
+#include "desktop/errorreporter.h"
 #include "desktop/messagebox.h"
 
 #include <QJsonDocument>
@@ -16,10 +16,11 @@ ProgramStart::ProgramStart(const QString& programName, const QStringList& argume
       json(arguments.contains(QStringLiteral("--json"))),
       programName_(programName)
 {
-    auto& reporter = db::ErrorReporter::instance();
+    auto& reporter = desktop::ErrorReporter::instance();
     reporter.setDialog(&showErrorBox);
     reporter.configure(programName,
-                       unattended || plan ? db::ErrorReporter::Mode::Unattended : db::ErrorReporter::Mode::Dialog);
+                       unattended || plan ? desktop::ErrorReporter::Mode::Unattended
+                                          : desktop::ErrorReporter::Mode::Dialog);
 }
 
 bool ProgramStart::planAsked(int argc, char* argv[])

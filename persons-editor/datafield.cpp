@@ -1,6 +1,6 @@
 #include "persons-editor/datafield.h"
 
-#include "dbaccess/errorreporter.h"
+#include "desktop/errorreporter.h"
 #include "persons-editor/fieldtext.h"
 
 #include <QKeyEvent>
@@ -51,7 +51,7 @@ void DataField::beginEdit()
     // which shows that row's empty value here; the typing stays.
     const QString typed = text();
     const int cursor = cursorPosition();
-    db::ErrorReporter::instance().guard([&] { model_.editRow(); });
+    desktop::ErrorReporter::instance().guard([&] { model_.editRow(); });
     if (text() != typed) {
         const QSignalBlocker quiet(this);
         setText(typed);
@@ -100,7 +100,7 @@ void DataField::focusOutEvent(QFocusEvent* event)
         return;
     if (!modified_)
         return;
-    if (!db::ErrorReporter::instance().guard([this] { updateRecord(); })) {
+    if (!desktop::ErrorReporter::instance().guard([this] { updateRecord(); })) {
         setFocus(Qt::OtherFocusReason);
         selectAll();
     }

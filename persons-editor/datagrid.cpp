@@ -1,6 +1,6 @@
 #include "persons-editor/datagrid.h"
 
-#include "dbaccess/errorreporter.h"
+#include "desktop/errorreporter.h"
 #include "persons-editor/fieldtext.h"
 #include "persons-editor/prompts.h"
 
@@ -131,7 +131,7 @@ void CellDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QMod
         return;
     }
     writing_ = true;
-    refused_ = !db::ErrorReporter::instance().guard([&] { model_.setText(index, text); });
+    refused_ = !desktop::ErrorReporter::instance().guard([&] { model_.setText(index, text); });
     writing_ = false;
     refusedEditor_ = refused_ ? editor : nullptr;
     refusedText_ = refused_ ? text : QString();
@@ -219,7 +219,7 @@ void DataGrid::followModel()
 bool DataGrid::goToRow(int row)
 {
     bool moved = false;
-    db::ErrorReporter::instance().guard([&] {
+    desktop::ErrorReporter::instance().guard([&] {
         model_.moveTo(row);
         moved = true;
     });
@@ -294,7 +294,7 @@ QModelIndex DataGrid::nextRow(int column)
     if (row + 1 < model_.rowCount())
         goToRow(row + 1);
     else
-        db::ErrorReporter::instance().guard([this] { model_.appendRow(); });
+        desktop::ErrorReporter::instance().guard([this] { model_.appendRow(); });
     return model_.index(model_.currentRow(), column);
 }
 
@@ -407,7 +407,7 @@ void DataGrid::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Escape:
         if (state() != EditingState) {
-            db::ErrorReporter::instance().guard([this] {
+            desktop::ErrorReporter::instance().guard([this] {
                 // The row's own changes go first; on a row whose change met
                 // another user's, a further Esc reads the row anew.
                 if (!model_.hasPendingRow() && model_.conflict(model_.currentRow()) != Conflict::None)
@@ -472,7 +472,7 @@ void DataGrid::focusLeft(QWidget* old, QWidget* now)
     if (!old || !now || !inGrid(old) || inGrid(now) || now->window() != window())
         return;
     if (model_.isOpen() && model_.isPendingNewRowUntouched())
-        db::ErrorReporter::instance().guard([this] { model_.cancel(); });
+        desktop::ErrorReporter::instance().guard([this] { model_.cancel(); });
 }
 
 void DataGrid::contextMenuEvent(QContextMenuEvent* event)
@@ -501,7 +501,7 @@ void DataGrid::deleteCurrentRow()
         return;
     if (!confirmDeletion(this))
         return;
-    db::ErrorReporter::instance().guard([this] { model_.deleteRow(); });
+    desktop::ErrorReporter::instance().guard([this] { model_.deleteRow(); });
 }
 
 void DataGrid::submitEditor()
@@ -521,22 +521,22 @@ void DataGrid::dropTyping()
 
 void DataGrid::appendRow()
 {
-    db::ErrorReporter::instance().guard([this] { model_.appendRow(); });
+    desktop::ErrorReporter::instance().guard([this] { model_.appendRow(); });
 }
 
 void DataGrid::postRow()
 {
-    db::ErrorReporter::instance().guard([this] { model_.settle(); });
+    desktop::ErrorReporter::instance().guard([this] { model_.settle(); });
 }
 
 void DataGrid::cancelRow()
 {
-    db::ErrorReporter::instance().guard([this] { model_.cancel(); });
+    desktop::ErrorReporter::instance().guard([this] { model_.cancel(); });
 }
 
 void DataGrid::reloadRow()
 {
-    db::ErrorReporter::instance().guard([this] { model_.reloadRow(); });
+    desktop::ErrorReporter::instance().guard([this] { model_.reloadRow(); });
 }
 
 } // namespace persons

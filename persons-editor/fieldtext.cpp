@@ -2,7 +2,7 @@
 
 #include "dbaccess/codec.h"
 #include "dbaccess/error.h"
-#include "dbaccess/errorreporter.h"
+#include "desktop/errorreporter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -148,7 +148,7 @@ bool ColumnInput::refusesInsert(const db::Column& column, const QString& inserte
 
 bool ColumnInput::refuse(const QString& message) const
 {
-    db::ErrorReporter::instance().report(message);
+    desktop::ErrorReporter::instance().report(message);
     // The message took the keyboard; the editor, unchanged, takes it back.
     if (editor_->isVisible())
         editor_->setFocus(Qt::OtherFocusReason);

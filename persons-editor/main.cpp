@@ -1,4 +1,4 @@
-#include "dbaccess/errorreporter.h"
+#include "desktop/errorreporter.h"
 #include "dbaccess/settings.h"
 #include "desktop/programstart.h"
 #include "persons-editor/personswindow.h"
@@ -35,7 +35,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     desktop::ProgramStart start(QStringLiteral("persons-editor"), app.arguments());
     db::ConnectionSettings settings;
-    if (!db::ErrorReporter::instance().guard([&] { settings = db::Settings::connection(QStringLiteral("baza")); }))
+    if (!desktop::ErrorReporter::instance().guard([&] { settings = db::Settings::connection(QStringLiteral("baza")); }))
         return 1;
     persons::PersonsWindow window(settings);
     std::unique_ptr<QuitWhenShown> quit;

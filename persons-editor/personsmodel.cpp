@@ -1,6 +1,6 @@
 #include "persons-editor/personsmodel.h"
 
-#include "dbaccess/errorreporter.h"
+#include "desktop/errorreporter.h"
 #include "persons-editor/fieldtext.h"
 
 namespace persons {
@@ -181,7 +181,7 @@ bool PersonsModel::setData(const QModelIndex& index, const QVariant& value, int 
 {
     if (!index.isValid() || role != Qt::EditRole)
         return false;
-    return db::ErrorReporter::instance().guard([&] { setText(index, value.toString()); });
+    return desktop::ErrorReporter::instance().guard([&] { setText(index, value.toString()); });
 }
 
 void PersonsModel::setText(const QModelIndex& index, const QString& text)

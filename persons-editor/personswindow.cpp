@@ -1,6 +1,6 @@
 #include "persons-editor/personswindow.h"
 
-#include "dbaccess/errorreporter.h"
+#include "desktop/errorreporter.h"
 #include "persons-editor/datafield.h"
 #include "persons-editor/datagrid.h"
 #include "persons-editor/prompts.h"
@@ -206,7 +206,7 @@ bool PersonsWindow::event(QEvent* event)
 void PersonsWindow::onFirstActivation()
 {
     fields_.first()->setFocus(Qt::ActiveWindowFocusReason);
-    db::ErrorReporter::instance().guard([this] {
+    desktop::ErrorReporter::instance().guard([this] {
         try {
             readPersons();
         } catch (const db::Error& e) {
@@ -244,7 +244,7 @@ void PersonsWindow::updateRecord()
 
 void PersonsWindow::newPerson()
 {
-    db::ErrorReporter::instance().guard([this] {
+    desktop::ErrorReporter::instance().guard([this] {
         if (!personsRead())
             return; // and a new row has started
         updateRecord();
@@ -255,7 +255,7 @@ void PersonsWindow::newPerson()
 
 void PersonsWindow::deletePerson()
 {
-    db::ErrorReporter::instance().guard([this] {
+    desktop::ErrorReporter::instance().guard([this] {
         if (!personsRead())
             return;
         if (model_->rowCount() == 0)
@@ -274,7 +274,7 @@ bool PersonsWindow::save()
     // marked, for the operator to decide; the next save sends only those.
     // A save that fails otherwise stops there: what the server took is
     // stored, and the next save sends only the rest.
-    return db::ErrorReporter::instance().guard([this] {
+    return desktop::ErrorReporter::instance().guard([this] {
         if (!personsRead())
             return;
         updateRecord();
@@ -304,7 +304,7 @@ void PersonsWindow::closeEvent(QCloseEvent* event)
     event->ignore();
     // Typing is written into the rows first; a value its column refuses is
     // reported and stays where it was typed, and counts as a change.
-    const bool written = db::ErrorReporter::instance().guard([this] { updateRecord(); });
+    const bool written = desktop::ErrorReporter::instance().guard([this] { updateRecord(); });
     if (!written || model_->hasUnappliedChanges()) {
         switch (askToSave(this)) {
         case QMessageBox::Save:

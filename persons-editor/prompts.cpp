@@ -1,6 +1,6 @@
 #include "persons-editor/prompts.h"
 
-#include "dbaccess/errorreporter.h"
+#include "desktop/errorreporter.h"
 #include "desktop/messagebox.h"
 
 #include <QPushButton>
@@ -12,8 +12,8 @@ QMessageBox::StandardButton ask(QWidget* parent, const QString& text,
                                 const QList<std::pair<QMessageBox::StandardButton, QString>>& buttons,
                                 QMessageBox::StandardButton defaultButton)
 {
-    QMessageBox box(QMessageBox::Question, db::ErrorReporter::instance().programName(), text, QMessageBox::NoButton,
-                    parent);
+    QMessageBox box(QMessageBox::Question, desktop::ErrorReporter::instance().programName(), text,
+                    QMessageBox::NoButton, parent);
     for (const auto& [button, caption] : buttons)
         box.addButton(button)->setText(caption);
     box.setDefaultButton(defaultButton);

@@ -7,7 +7,7 @@
 // Exit codes: UpgradeWindow::exitCode(); 1 also when the window cannot be
 // created (no connection to baza). A plan: 0 nothing to do, 2 work pending,
 // 1 an error.
-#include "dbaccess/errorreporter.h"
+#include "desktop/errorreporter.h"
 #include "dbaccess/settings.h"
 #include "desktop/programstart.h"
 #include "schema-upgrade/account.h"
@@ -26,7 +26,7 @@ int showPlan(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     desktop::ProgramStart start(QStringLiteral("schema-upgrade"), app.arguments());
     int exitCode = desktop::ProgramStart::kPlanFailed;
-    db::ErrorReporter::instance().guard([&] {
+    desktop::ErrorReporter::instance().guard([&] {
         upgrade::UpgradeComponents components;
         const upgrade::UpgradePlan plan = upgrade::planUpgrade(components, QString::fromLatin1(upgrade::kTargetVersion),
                                                                db::Settings::applicationFolder());
@@ -47,7 +47,7 @@ int main(int argc, char* argv[])
     // The window is created with its components; MyConnection1 connects.
     // A failure ends the program with exit code 1 before the window is shown.
     std::unique_ptr<upgrade::UpgradeWindow> window;
-    if (!db::ErrorReporter::instance().guard([&] { window = std::make_unique<upgrade::UpgradeWindow>(); }))
+    if (!desktop::ErrorReporter::instance().guard([&] { window = std::make_unique<upgrade::UpgradeWindow>(); }))
         return 1;
 
     // Without --unattended the window shows the problem and the progress itself.
@@ -58,8 +58,14 @@ int main(int argc, char* argv[])
         window->addObserver(account);
     }
     window->show();
+    // Unattended, the run starts at once; a run that did not complete (it
+    // failed or was refused) ends the program, where a window would wait.
     if (start.unattended)
-        QTimer::singleShot(0, window.get(), [w = window.get()] { w->continueButton()->click(); });
+        QTimer::singleShot(0, window.get(), [w = window.get()] {
+            w->continueButton()->click();
+            if (!w->runCompleted())
+                QCoreApplication::exit(1);
+        });
     if (app.exec() != 0)
         return 1; // an error under --unattended
     const int exitCode = window->exitCode();

@@ -1,6 +1,6 @@
 #include "schema-upgrade/upgradewindow.h"
 
-#include "dbaccess/errorreporter.h"
+#include "desktop/errorreporter.h"
 #include "dbaccess/maintenancelock.h"
 #include "dbaccess/probes.h"
 #include "dbaccess/settings.h"
@@ -147,14 +147,14 @@ void UpgradeWindow::startUpgrade()
         return;
     closeGuard_->setRunning(true);
     startRefused_ = false;
-    const bool completed = db::ErrorReporter::instance().guard([this] { runUpgrade(); });
+    const bool completed = desktop::ErrorReporter::instance().guard([this] { runUpgrade(); });
     closeGuard_->setRunning(false);
     runCompleted_ = completed;
     if (startRefused_)
         return;
     // Errors other than the database's do not pass the observer.
     if (!completed && !runFailed_) {
-        const QStringList& reported = db::ErrorReporter::instance().reported();
+        const QStringList& reported = desktop::ErrorReporter::instance().reported();
         showFailure(reported.isEmpty() ? QString() : reported.last());
     }
     emit runFinished(completed);
@@ -192,7 +192,7 @@ void UpgradeWindow::stepDone(int, StepOutcome)
 // time the box shows, and stays after it closes.
 void UpgradeWindow::failed(const db::Error& error)
 {
-    showFailure(db::ErrorReporter::shownText(error.text()));
+    showFailure(desktop::ErrorReporter::shownText(error.text()));
 }
 
 void UpgradeWindow::runUpgrade()

@@ -5,7 +5,7 @@
 #include "tariff/run.h"
 #include "tariff/window.h"
 
-#include "dbaccess/errorreporter.h"
+#include "desktop/errorreporter.h"
 #include "desktop/programstart.h"
 
 #include <QApplication>
@@ -21,7 +21,7 @@ int showPlan(int argc, char* argv[], const Program& program)
     QCoreApplication app(argc, argv);
     desktop::ProgramStart start(program.name, app.arguments());
     int exitCode = desktop::ProgramStart::kPlanFailed;
-    db::ErrorReporter::instance().guard([&] {
+    desktop::ErrorReporter::instance().guard([&] {
         PlanAccount plan(program);
         const std::unique_ptr<Run> run = Run::plan(program, plan);
         try {
@@ -48,9 +48,15 @@ int runApplication(int argc, char* argv[], const Program& program)
     desktop::ProgramStart start(program.name, app.arguments());
     Window window(program);
     RunAccount account(program.rateChanges.has_value());
-    if (start.unattended)
+    if (start.unattended) {
         window.addObserver(account);
-    if (program.connectsWithWindow && !db::ErrorReporter::instance().guard([&] { window.run().connect(); }))
+        // A failed run ends the unattended program; a window would wait for its close button.
+        QObject::connect(&window, &Window::runEnded, &app, [&app](bool completed) {
+            if (!completed)
+                app.exit(1);
+        });
+    }
+    if (program.connectsWithWindow && !desktop::ErrorReporter::instance().guard([&] { window.run().connect(); }))
         return 1;
     window.showAndActivate();
     const int exitCode = app.exec();

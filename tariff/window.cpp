@@ -1,6 +1,6 @@
 #include "tariff/window.h"
 
-#include "dbaccess/errorreporter.h"
+#include "desktop/errorreporter.h"
 #include "desktop/closeguard.h"
 #include "desktop/textfit.h"
 
@@ -121,7 +121,7 @@ void Window::startOnce()
 void Window::perform(void (Run::*handler)())
 {
     closeGuard_->setRunning(true);
-    const bool completed = db::ErrorReporter::instance().guard([&] { (run_.*handler)(); });
+    const bool completed = desktop::ErrorReporter::instance().guard([&] { (run_.*handler)(); });
     closeGuard_->setRunning(false);
     if (completed)
         return;

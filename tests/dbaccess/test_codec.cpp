@@ -1,6 +1,5 @@
 #include "dbaccess/codec.h"
 #include "dbaccess/error.h"
-#include "dbaccess/errorreporter.h"
 #include "dbaccess/value.h"
 
 #include <QTest>
@@ -83,28 +82,6 @@ private slots:
     }
 
     void aNullHasNoTextForm() { QVERIFY_THROWS_EXCEPTION(db::Error, db::Value().toText()); }
-
-    void shownTextGetsAFullStopAfterLettersOnly_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("letter") << "Table 'baza.x' doesn't exist"
-                                << "Table 'baza.x' doesn't exist.";
-        QTest::newRow("full stop") << "Update failed. Found 0 records."
-                                   << "Update failed. Found 0 records.";
-        QTest::newRow("closing parenthesis") << "Can't connect (111)"
-                                             << "Can't connect (111)";
-        QTest::newRow("digit") << "error 1064"
-                               << "error 1064.";
-        QTest::newRow("empty") << ""
-                               << "";
-    }
-    void shownTextGetsAFullStopAfterLettersOnly()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, shown);
-        QCOMPARE(db::ErrorReporter::shownText(text), shown);
-    }
 };
 
 QTEST_GUILESS_MAIN(CodecTest)

@@ -2,7 +2,7 @@
 // against the throwaway server.
 
 #include "dbaccess/codec.h"
-#include "dbaccess/errorreporter.h"
+#include "desktop/errorreporter.h"
 #include "dbaccess/settings.h"
 #include "desktop/messagebox.h"
 #include "persons-editor/datafield.h"
@@ -220,13 +220,14 @@ class PersonsEditorTest : public QObject {
         out.removeAll(QStringLiteral("select * FROM lica where id>2"));
         return out;
     }
-    static const QStringList& reported() { return db::ErrorReporter::instance().reported(); }
+    static const QStringList& reported() { return desktop::ErrorReporter::instance().reported(); }
 
 private slots:
     void initTestCase()
     {
         testing::useSandboxServer();
-        db::ErrorReporter::instance().configure(QStringLiteral("persons-editor"), db::ErrorReporter::Mode::Collect);
+        desktop::ErrorReporter::instance().configure(QStringLiteral("persons-editor"),
+                                                     desktop::ErrorReporter::Mode::Collect);
         testing::runSql(QStringLiteral("CREATE DATABASE IF NOT EXISTS baza CHARACTER SET cp1251;"));
         // The refused saves below rely on the server's strict mode.
         auto c = testing::connect();
@@ -235,7 +236,7 @@ private slots:
 
     void init()
     {
-        db::ErrorReporter::instance().clear();
+        desktop::ErrorReporter::instance().clear();
         deletionQuestions = saveQuestions = 0;
         deletionAnswer = true;
         saveAnswer = QMessageBox::Cancel;
@@ -1217,9 +1218,10 @@ private slots:
     {
         makeTable(twoPersons);
         // The refusal shown in a real message box, which the operator closes.
-        db::ErrorReporter::instance().configure(QStringLiteral("persons-editor"), db::ErrorReporter::Mode::Dialog);
+        desktop::ErrorReporter::instance().configure(QStringLiteral("persons-editor"),
+                                                     desktop::ErrorReporter::Mode::Dialog);
         QStringList shownBoxes;
-        db::ErrorReporter::instance().setDialog([&shownBoxes](const QString& program, const QString& text) {
+        desktop::ErrorReporter::instance().setDialog([&shownBoxes](const QString& program, const QString& text) {
             shownBoxes << text;
             QTimer::singleShot(50, [] {
                 if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
@@ -1228,8 +1230,9 @@ private slots:
             desktop::showErrorBox(program, text);
         });
         const auto collectAgain = qScopeGuard([] {
-            db::ErrorReporter::instance().setDialog({});
-            db::ErrorReporter::instance().configure(QStringLiteral("persons-editor"), db::ErrorReporter::Mode::Collect);
+            desktop::ErrorReporter::instance().setDialog({});
+            desktop::ErrorReporter::instance().configure(QStringLiteral("persons-editor"),
+                                                         desktop::ErrorReporter::Mode::Collect);
         });
         openWindow();
         clickCell(0, 0);

@@ -3,7 +3,7 @@
 // steps, the views and the data they correct or seed.
 
 #include "dbaccess/error.h"
-#include "dbaccess/errorreporter.h"
+#include "desktop/errorreporter.h"
 #include "dbaccess/probes.h"
 #include "dbaccess/settings.h"
 #include "schema-upgrade/upgraderun.h"
@@ -74,7 +74,7 @@ struct Run {
 Run clickContinue()
 {
     Run run;
-    db::ErrorReporter::instance().clear();
+    desktop::ErrorReporter::instance().clear();
     run.window = std::make_unique<UpgradeWindow>();
     run.window->show();
     if (!QTest::qWaitForWindowExposed(run.window.get()))
@@ -82,7 +82,7 @@ Run clickContinue()
     Recorder recorder;
     QTest::mouseClick(run.window->continueButton(), Qt::LeftButton);
     run.sent = recorder.sent;
-    run.errors = db::ErrorReporter::instance().reported();
+    run.errors = desktop::ErrorReporter::instance().reported();
     return run;
 }
 
@@ -273,7 +273,8 @@ private slots:
     void initTestCase()
     {
         testing::useSandboxServer();
-        db::ErrorReporter::instance().configure(QStringLiteral("schema-upgrade"), db::ErrorReporter::Mode::Collect);
+        desktop::ErrorReporter::instance().configure(QStringLiteral("schema-upgrade"),
+                                                     desktop::ErrorReporter::Mode::Collect);
         // The executable swap of every window shown here works in a folder of its own.
         static QTemporaryDir appDir;
         qputenv("TARNEL_APP_DIR", appDir.path().toUtf8());
@@ -359,7 +360,7 @@ private slots:
     void keysDoNotStartTheUpgrade()
     {
         resetStandard(false);
-        db::ErrorReporter::instance().clear();
+        desktop::ErrorReporter::instance().clear();
         UpgradeWindow w;
         w.show();
         w.activateWindow();
@@ -374,7 +375,7 @@ private slots:
         QCOMPARE(recorder.sent, QStringList());
         QVERIFY(w.continueButton()->isEnabled());
         QVERIFY(w.isVisible());
-        QVERIFY(db::ErrorReporter::instance().reported().isEmpty());
+        QVERIFY(desktop::ErrorReporter::instance().reported().isEmpty());
     }
 
     void holdersCarryTheQuotedTextsUnderTheirNames()
@@ -603,7 +604,7 @@ private slots:
     void windowRepaintsWhileTheRunGoes()
     {
         resetStandard(false);
-        db::ErrorReporter::instance().clear();
+        desktop::ErrorReporter::instance().clear();
         UpgradeWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -677,7 +678,7 @@ private slots:
         QCOMPARE(testing::scalar(*c, QStringLiteral("select ver from test.ver")), QStringLiteral("21.11.05"));
         // A second click does nothing.
         QTest::mouseClick(run.window->continueButton(), Qt::LeftButton);
-        QCOMPARE(db::ErrorReporter::instance().reported().size(), 1);
+        QCOMPARE(desktop::ErrorReporter::instance().reported().size(), 1);
         // The error stays in the middle of the window; a close button is offered.
         QVERIFY(run.window->statusArea()->problemsLabel()->isVisible());
         QCOMPARE(run.window->statusArea()->problemsLabel()->text(),
@@ -855,13 +856,13 @@ private slots:
         resetStandard(true);
         {
             testing::ConnectionCut cut(main1, {after, statement, 1});
-            db::ErrorReporter::instance().clear();
+            desktop::ErrorReporter::instance().clear();
             UpgradeWindow w;
             w.show();
             QTest::mouseClick(w.continueButton(), Qt::LeftButton);
             QVERIFY(cut.done());
             QVERIFY(w.runFailed());
-            QCOMPARE(db::ErrorReporter::instance().reported().size(), 1);
+            QCOMPARE(desktop::ErrorReporter::instance().reported().size(), 1);
         }
         const Run again = clickContinue();
         QCOMPARE(again.errors, QStringList());
@@ -920,10 +921,10 @@ private slots:
         QCOMPARE(folder(), staged);
 
         other.reset();
-        db::ErrorReporter::instance().clear();
+        desktop::ErrorReporter::instance().clear();
         QTest::mouseClick(w.continueButton(), Qt::LeftButton);
-        QVERIFY2(db::ErrorReporter::instance().reported().isEmpty(),
-                 qPrintable(db::ErrorReporter::instance().reported().join(QLatin1Char('\n'))));
+        QVERIFY2(desktop::ErrorReporter::instance().reported().isEmpty(),
+                 qPrintable(desktop::ErrorReporter::instance().reported().join(QLatin1Char('\n'))));
         QVERIFY(w.runCompleted() && !w.isVisible());
         QCOMPARE(w.exitCode(), 0);
         QCOMPARE(folder(), (QList<std::pair<QString, QByteArray>>{{QStringLiteral("tarnelII.exe"), "new"}}));
@@ -1250,7 +1251,7 @@ private slots:
         write(QStringLiteral("tarnelII._"), "new");
         const QStringList both{QStringLiteral("tarnelII._"), QStringLiteral("tarnelII.exe")};
         {
-            db::ErrorReporter::instance().clear();
+            desktop::ErrorReporter::instance().clear();
             UpgradeWindow w;
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -1261,7 +1262,7 @@ private slots:
             QVERIFY(exe.open(QIODevice::ReadOnly));
             QCOMPARE(exe.readAll(), QByteArray("new"));
             QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{"tarnelII.exe"});
-            QVERIFY(db::ErrorReporter::instance().reported().isEmpty());
+            QVERIFY(desktop::ErrorReporter::instance().reported().isEmpty());
         }
         qputenv("TARNEL_APP_DIR", QByteArray(dir.path().toUtf8() + "-gone"));
     }
@@ -1403,7 +1404,7 @@ private slots:
             everyStart += s.kind == upgrade::StepKind::Unconditional || s.kind == upgrade::StepKind::Loop;
         const int guarded = 48 - everyStart;
         for (const bool again : {false, true}) {
-            db::ErrorReporter::instance().clear();
+            desktop::ErrorReporter::instance().clear();
             UpgradeWindow w;
             upgrade::RunAccount account;
             w.addObserver(account);

@@ -2,7 +2,7 @@
 // changes nothing, and lists exactly the changes the run that follows it
 // sends; the program's exit codes and its JSON.
 
-#include "dbaccess/errorreporter.h"
+#include "desktop/errorreporter.h"
 #include "schema-upgrade/plan.h"
 #include "schema-upgrade/upgraderun.h"
 #include "support/testserver.h"
@@ -114,7 +114,8 @@ private slots:
     void initTestCase()
     {
         testing::useSandboxServer();
-        db::ErrorReporter::instance().configure(QStringLiteral("schema-upgrade"), db::ErrorReporter::Mode::Collect);
+        desktop::ErrorReporter::instance().configure(QStringLiteral("schema-upgrade"),
+                                                     desktop::ErrorReporter::Mode::Collect);
         static QTemporaryDir appDir;
         qputenv("TARNEL_APP_DIR", appDir.path().toUtf8());
     }

@@ -4,7 +4,7 @@
 
 #include "support/testserver.h"
 
-#include "dbaccess/errorreporter.h"
+#include "desktop/errorreporter.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -285,7 +285,7 @@ Outcome Driver::state() const
     const auto* bar = window_->findChild<QProgressBar*>(QStringLiteral("bar"));
     o.barValue = bar->value();
     o.barMaximum = bar->maximum();
-    o.errors = db::ErrorReporter::instance().reported();
+    o.errors = desktop::ErrorReporter::instance().reported();
     o.windowVisible = window_->isVisible();
     o.closeButtonVisible = window_->findChild<QPushButton*>(QStringLiteral("closeButton"))->isVisible();
     return o;

@@ -11,7 +11,7 @@
 #include "tariff/remap/program.h"
 #include "tariff/run.h"
 
-#include "dbaccess/errorreporter.h"
+#include "desktop/errorreporter.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -177,10 +177,10 @@ QList<Row> everyOldCodeOnce()
 // One old code twice, a merged new code already there, a code of no pair.
 QList<Row> chainedRows()
 {
-    return {row("8701800020", "трактори", "5", "kom", 18),   row("8701800020", "трактори 2", "7", "kg", 5),
-            row("2905223000", "алкохоли", "6.5", "kg", 18),  row("0712229910", "зеленчук", "0", "kg", 5),
-            row("0712291000", "суви", "10", "kg", 18),       row("0712409810", "мешавини", "3", "kg", 18),
-            row("0306199000", "ракови", "5", "kg", 18),      row("9999999999", "друго", "1", "kg", 18)};
+    return {row("8701800020", "трактори", "5", "kom", 18),  row("8701800020", "трактори 2", "7", "kg", 5),
+            row("2905223000", "алкохоли", "6.5", "kg", 18), row("0712229910", "зеленчук", "0", "kg", 5),
+            row("0712291000", "суви", "10", "kg", 18),      row("0712409810", "мешавини", "3", "kg", 18),
+            row("0306199000", "ракови", "5", "kg", 18),     row("9999999999", "друго", "1", "kg", 18)};
 }
 
 // Whether the pair of the built-in data from `oldCode` to `code` is a
@@ -224,12 +224,13 @@ private slots:
     {
         testing::useSandboxServer();
         QApplication::setQuitOnLastWindowClosed(false);
-        db::ErrorReporter::instance().configure(QStringLiteral("tariff-remap"), db::ErrorReporter::Mode::Collect);
+        desktop::ErrorReporter::instance().configure(QStringLiteral("tariff-remap"),
+                                                     desktop::ErrorReporter::Mode::Collect);
     }
 
     void init()
     {
-        db::ErrorReporter::instance().clear();
+        desktop::ErrorReporter::instance().clear();
         fixture::dropDatabase(QStringLiteral("baza1"));
     }
 
@@ -339,8 +340,8 @@ private slots:
             << 2 << 0 << "1" << 0 << 6979 << wholeRun(main + QStringList{quoted::scratch1, quoted::drop});
         QTest::newRow("baza updated, baza1 not")
             << 2 << 1 << "2" << 1204 << 1204
-            << wholeRun(main + QStringList{quoted::scratch1, quoted::drop, quoted::s2, quoted::useBaza1} + onePass("baza1")
-                        + QStringList{quoted::drop});
+            << wholeRun(main + QStringList{quoted::scratch1, quoted::drop, quoted::s2, quoted::useBaza1}
+                        + onePass("baza1") + QStringList{quoted::drop});
         QTest::newRow("both updated")
             << 2 << 2 << "2" << 0 << 6979
             << wholeRun(main + QStringList{quoted::scratch1, quoted::drop, quoted::s2, quoted::scratch2});
@@ -437,7 +438,7 @@ private slots:
         QVERIFY(!first.window().isVisible());
 
         testing::runSql(QStringLiteral("DROP TRIGGER broken;"), QStringLiteral("baza"));
-        db::ErrorReporter::instance().clear();
+        desktop::ErrorReporter::instance().clear();
         o = fixture::runOnce(remap::program());
         QVERIFY2(o.completed, qPrintable(o.errors.join(QLatin1Char('\n'))));
         QCOMPARE(fixture::sorted(fixture::tarifi(QStringLiteral("baza"))), fixture::expectedRemap(rows));
@@ -472,10 +473,9 @@ private slots:
         QVERIFY2(o.completed, qPrintable(o.errors.join(QLatin1Char('\n'))));
         const QStringList sent = recorder.statements(QStringLiteral("MyConnection1"));
 
-        const QStringList fixed =
-            wholeRun(QStringList{quoted::qBaza1, quoted::s1} + onePass("baza")
-                     + QStringList{quoted::drop, quoted::s2, quoted::useBaza1} + onePass("baza1")
-                     + QStringList{quoted::drop});
+        const QStringList fixed = wholeRun(QStringList{quoted::qBaza1, quoted::s1} + onePass("baza")
+                                           + QStringList{quoted::drop, quoted::s2, quoted::useBaza1} + onePass("baza1")
+                                           + QStringList{quoted::drop});
         QCOMPARE(fixedStatements(sent), fixed);
         const QString insert = expectedInsert();
         QCOMPARE(sent.count(insert), 2);
@@ -552,7 +552,7 @@ private slots:
             QVERIFY(o.ended && !o.completed);
             QCOMPARE(o.errors.size(), 1);
         }
-        db::ErrorReporter::instance().clear();
+        desktop::ErrorReporter::instance().clear();
         const fixture::Outcome again = fixture::runOnce(remap::program());
         QVERIFY2(again.completed, qPrintable(again.errors.join(QLatin1Char('\n'))));
         QCOMPARE(testing::databaseDigest(databases), uninterrupted);
@@ -605,9 +605,9 @@ private slots:
         reset();
         {
             // The insert of the chained code, or the lookup that follows it.
-            const testing::ConnectionCut::Point point =
-                inserted ? testing::ConnectionCut::Point{insertOf(code), QStringLiteral("select * from tarifi"), 1}
-                         : testing::ConnectionCut::Point{QString(), insertOf(code), 1};
+            const testing::ConnectionCut::Point point = inserted
+                ? testing::ConnectionCut::Point{insertOf(code), QStringLiteral("select * from tarifi"), 1}
+                : testing::ConnectionCut::Point{QString(), insertOf(code), 1};
             testing::ConnectionCut cut(QStringLiteral("MyConnection1"), point);
             tariff::RunObserver none;
             QVERIFY_THROWS_EXCEPTION(db::Error, tariff::Run(program, none).mainPass());
@@ -639,21 +639,19 @@ private slots:
     // it). Either way tarifi ends with the indexes it had.
     void codeIndex_data()
     {
-        QTest::addColumn<QString>("indexes"); // statements run on baza's tarifi before the run
-        QTest::addColumn<bool>("cut");        // baza's pass cut: the marker column and the scratch table there
+        QTest::addColumn<QString>("indexes");  // statements run on baza's tarifi before the run
+        QTest::addColumn<bool>("cut");         // baza's pass cut: the marker column and the scratch table there
         QTest::addColumn<QStringList>("sent"); // the index statements the run sends
-        QTest::addColumn<QString>("after");   // the indexes of tarifi after the run: name:column,...
+        QTest::addColumn<QString>("after");    // the indexes of tarifi after the run: name:column,...
         const QString own = QStringLiteral("CREATE INDEX sifra ON tarifi (tarifa)");
         const QString ours = QStringLiteral("CREATE INDEX tarnel_tarifa ON tarifi (tarifa)");
-        QTest::newRow("none") << QString() << false << QStringList{quoted::i1, quoted::ci, quoted::di}
-                              << "PRIMARY:id";
+        QTest::newRow("none") << QString() << false << QStringList{quoted::i1, quoted::ci, quoted::di} << "PRIMARY:id";
         QTest::newRow("own") << own << false << QStringList{quoted::i1} << "PRIMARY:id sifra:tarifa";
-        QTest::newRow("own, tarifa first of two")
-            << "CREATE UNIQUE INDEX kod ON tarifi (tarifa, id)" << false << QStringList{quoted::i1}
-            << "PRIMARY:id kod:tarifa kod:id";
-        QTest::newRow("tarifa second only") << "CREATE INDEX delovi ON tarifi (tar1, tarifa)" << false
-                                            << QStringList{quoted::i1, quoted::ci, quoted::di}
-                                            << "PRIMARY:id delovi:tar1 delovi:tarifa";
+        QTest::newRow("own, tarifa first of two") << "CREATE UNIQUE INDEX kod ON tarifi (tarifa, id)" << false
+                                                  << QStringList{quoted::i1} << "PRIMARY:id kod:tarifa kod:id";
+        QTest::newRow("tarifa second only")
+            << "CREATE INDEX delovi ON tarifi (tar1, tarifa)" << false
+            << QStringList{quoted::i1, quoted::ci, quoted::di} << "PRIMARY:id delovi:tar1 delovi:tarifa";
         QTest::newRow("left by a cut pass") << ours << true << QStringList{quoted::i1, quoted::di} << "PRIMARY:id";
         QTest::newRow("left by a cut pass, beside an own")
             << ours + QStringLiteral("; ") + own << true << QStringList{quoted::i1, quoted::di}
@@ -678,9 +676,10 @@ private slots:
         tariff::Run::plan(remap::program(), plan)->mainPass();
         for (const QString& s : recorder.statements())
             QVERIFY2(testing::isRead(s), qPrintable(s));
-        QCOMPARE(plan.databases().value(0).index, sent.contains(quoted::ci)   ? tariff::CodeIndex::Temporary
-                                                  : sent.contains(quoted::di) ? tariff::CodeIndex::LeftOver
-                                                                              : tariff::CodeIndex::Own);
+        QCOMPARE(plan.databases().value(0).index,
+                 sent.contains(quoted::ci)       ? tariff::CodeIndex::Temporary
+                     : sent.contains(quoted::di) ? tariff::CodeIndex::LeftOver
+                                                 : tariff::CodeIndex::Own);
 
         recorder.clear();
         const fixture::Outcome o = fixture::runOnce(remap::program());
@@ -692,10 +691,11 @@ private slots:
                 sentIndex << s;
         QCOMPARE(sentIndex, sent);
         QCOMPARE(fixture::sorted(fixture::tarifi(baza)), fixture::expectedRemap(rows));
-        QCOMPARE(fixture::scalar(baza, QStringLiteral("SELECT GROUP_CONCAT(CONCAT(index_name, ':', column_name) "
-                                                      "ORDER BY index_name<>'PRIMARY', index_name, seq_in_index "
-                                                      "SEPARATOR ' ') FROM information_schema.statistics "
-                                                      "WHERE table_schema='baza' AND table_name='tarifi'")),
+        QCOMPARE(fixture::scalar(baza,
+                                 QStringLiteral("SELECT GROUP_CONCAT(CONCAT(index_name, ':', column_name) "
+                                                "ORDER BY index_name<>'PRIMARY', index_name, seq_in_index "
+                                                "SEPARATOR ' ') FROM information_schema.statistics "
+                                                "WHERE table_schema='baza' AND table_name='tarifi'")),
                  after);
     }
 

@@ -9,7 +9,7 @@
 
 #include "tariff/revise/program.h"
 
-#include "dbaccess/errorreporter.h"
+#include "desktop/errorreporter.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -99,10 +99,9 @@ QStringList fixedStatements(const QStringList& sent)
 QStringList onePass(const QString& requirement)
 {
     const QString& index = requirement == quoted::r1 ? quoted::i1 : quoted::i2;
-    return {requirement,         quoted::drop,  quoted::CreateTarifi, quoted::InsertHead, quoted::q1,
-            index,               quoted::ci,    quoted::c1,           quoted::CreateTarifi2,
-            quoted::InsertHead2, quoted::q4,    quoted::q1,           quoted::di,
-            quoted::drop,        quoted::drop1};
+    return {requirement, quoted::drop, quoted::CreateTarifi, quoted::InsertHead,    quoted::q1,
+            index,       quoted::ci,   quoted::c1,           quoted::CreateTarifi2, quoted::InsertHead2,
+            quoted::q4,  quoted::q1,   quoted::di,           quoted::drop,          quoted::drop1};
 }
 
 // The statements of a whole run: the lock taken first and released last.
@@ -173,12 +172,13 @@ private slots:
     {
         testing::useSandboxServer();
         QApplication::setQuitOnLastWindowClosed(false);
-        db::ErrorReporter::instance().configure(QStringLiteral("tariff-revise"), db::ErrorReporter::Mode::Collect);
+        desktop::ErrorReporter::instance().configure(QStringLiteral("tariff-revise"),
+                                                     desktop::ErrorReporter::Mode::Collect);
     }
 
     void init()
     {
-        db::ErrorReporter::instance().clear();
+        desktop::ErrorReporter::instance().clear();
         fixture::dropDatabase(kBaza1);
     }
 
@@ -464,7 +464,7 @@ private slots:
             QVERIFY(o.ended && !o.completed);
             QCOMPARE(o.errors.size(), 1);
         }
-        db::ErrorReporter::instance().clear();
+        desktop::ErrorReporter::instance().clear();
         const fixture::Outcome again = fixture::runOnce(revise::program());
         QVERIFY2(again.completed, qPrintable(again.errors.join(QLatin1Char('\n'))));
         QCOMPARE(testing::databaseDigest({kBaza, kBaza1}), uninterrupted);

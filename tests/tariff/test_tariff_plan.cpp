@@ -10,7 +10,7 @@
 #include "tariff/revise/program.h"
 #include "tariff/run.h"
 
-#include "dbaccess/errorreporter.h"
+#include "desktop/errorreporter.h"
 #include "support/testserver.h"
 
 #include <QJsonArray>
@@ -79,7 +79,7 @@ private slots:
     void initTestCase()
     {
         testing::useSandboxServer();
-        db::ErrorReporter::instance().configure(QStringLiteral("tariff"), db::ErrorReporter::Mode::Collect);
+        desktop::ErrorReporter::instance().configure(QStringLiteral("tariff"), desktop::ErrorReporter::Mode::Collect);
     }
 
     void planCountsWhatTheRunThenDoes_data()
@@ -266,10 +266,11 @@ private slots:
             }
             // The tarifi of the fixture has no index on tarifa.
             const QJsonValue index = d[QStringLiteral("temporaryIndex")];
-            if (index[QStringLiteral("name")] == QStringLiteral("tarnel_tarifa") && index[QStringLiteral("add")].toBool()
-                && index[QStringLiteral("drop")].toBool())
-                fromJson << QStringLiteral("  temporary index: would add tarnel_tarifa on tarifi (tarifa) for the walks "
-                                           "and drop it at the end");
+            if (index[QStringLiteral("name")] == QStringLiteral("tarnel_tarifa")
+                && index[QStringLiteral("add")].toBool() && index[QStringLiteral("drop")].toBool())
+                fromJson << QStringLiteral(
+                    "  temporary index: would add tarnel_tarifa on tarifi (tarifa) for the walks "
+                    "and drop it at the end");
         }
         QStringList fromText = text.standardOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(fromText.takeLast(), QStringLiteral("work pending: the run would update the databases above"));

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <functional>
 
-namespace db {
+namespace desktop {
 
 // The program's one default error handler. Event handlers run their work
 // through guard(): the first error ends the work at the failing step and is
@@ -15,7 +15,7 @@ class ErrorReporter {
 public:
     enum class Mode {
         Dialog,     // shown by the dialog set with setDialog() (a message box)
-        Unattended, // standard error, then the program ends with exit code 1
+        Unattended, // one line on standard error; the program's main ends it with exit code 1
         Collect,    // kept for inspection (tests)
     };
 
@@ -62,4 +62,4 @@ private:
     QStringList reported_;
 };
 
-} // namespace db
+} // namespace desktop

@@ -1,11 +1,10 @@
-#include "dbaccess/errorreporter.h"
+#include "desktop/errorreporter.h"
 
 #include "dbaccess/error.h"
 
-#include <QCoreApplication>
 #include <cstdio>
 
-namespace db {
+namespace desktop {
 
 ErrorReporter& ErrorReporter::instance()
 {
@@ -28,9 +27,9 @@ QString ErrorReporter::shownText(const QString& text)
 
 void ErrorReporter::reportException(const std::exception& e)
 {
-    if (const auto* error = dynamic_cast<const Error*>(&e))
+    if (const auto* error = dynamic_cast<const db::Error*>(&e))
         return report(error->text(), error->details());
-    if (dynamic_cast<const ProgrammingError*>(&e) && mode_ == Mode::Collect)
+    if (dynamic_cast<const db::ProgrammingError*>(&e) && mode_ == Mode::Collect)
         qFatal("Programming error: %s", e.what());
     report(QString::fromUtf8(e.what()));
 }
@@ -54,11 +53,10 @@ void ErrorReporter::report(const QString& text, const QString& details)
         break;
     case Mode::Unattended:
         printLine(details.isEmpty() ? shown : QStringLiteral("%1 (%2)").arg(shown, details));
-        QCoreApplication::exit(1);
         break;
     case Mode::Collect:
         break;
     }
 }
 
-} // namespace db
+} // namespace desktop
