@@ -117,6 +117,21 @@ bool Column::isAutoIncrement() const
     return flags & AUTO_INCREMENT_FLAG;
 }
 
+Column Column::wholeNumber(const QString& name)
+{
+    return {name, {}, MYSQL_TYPE_LONG};
+}
+
+Column Column::text(const QString& name)
+{
+    return {name, {}, MYSQL_TYPE_VAR_STRING};
+}
+
+Column Column::date(const QString& name)
+{
+    return {name, {}, MYSQL_TYPE_DATE};
+}
+
 bool Column::isWholeNumber() const
 {
     switch (type) {

@@ -21,6 +21,12 @@ struct Column {
     unsigned flags = 0; // the client library's field flags
     int characters = 0; // the most characters a value can have; 0 when unknown
 
+    // A column as a table's definition declares it, for statements built
+    // before the table can be read.
+    static Column wholeNumber(const QString& name);
+    static Column text(const QString& name);
+    static Column date(const QString& name);
+
     bool isPrimaryKey() const;
     bool isAutoIncrement() const;
     bool isWholeNumber() const;

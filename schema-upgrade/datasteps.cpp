@@ -1,5 +1,7 @@
 #include "schema-upgrade/datasteps.h"
 
+#include "dbaccess/querysql.h"
+
 namespace upgrade {
 
 QString likePrefixPattern(const QString& storedName)
@@ -49,17 +51,32 @@ void normaliseFirmNames(db::Query& stranski, db::Query& firmi, db::Command& alte
 void seedGuarantee(db::Query& korisnik, db::Query& insert, db::Executor& executor)
 {
     korisnik.reopen();
-    // With no korisnik row there is no current row: each value reads as
-    // NULL; a missing column still fails with "Field '...' not found".
-    executor.insertRow(insert, QStringLiteral("garancii"), [&korisnik] {
-        return db::Executor::Fields{
-            {QStringLiteral("rb"), db::Value::whole(1)},
-            {QStringLiteral("broj"), korisnik.field(QStringLiteral("brgar"))},
-            {QStringLiteral("vazido"), korisnik.field(QStringLiteral("vazido"))},
-            {QStringLiteral("iznos"), korisnik.field(QStringLiteral("garancija"))},
-            {QStringLiteral("procent"), korisnik.field(QStringLiteral("procent"))},
-        };
-    });
+    // The columns the step's CREATE TABLE gives garancii. A run reads them
+    // from the new table; a plan, which made no table, takes them as declared.
+    QList<db::Column> columns{db::Column::wholeNumber(QStringLiteral("rb")), db::Column::text(QStringLiteral("broj")),
+                              db::Column::date(QStringLiteral("vazido")),
+                              db::Column::wholeNumber(QStringLiteral("iznos")),
+                              db::Column::wholeNumber(QStringLiteral("procent"))};
+    if (executor.sendsChanges()) {
+        insert.open();
+        for (db::Column& column : columns) {
+            const int read = insert.columnIndex(column.name);
+            if (read < 0)
+                throw db::Error(QStringLiteral("Field '%1' not found").arg(column.name), insert.name());
+            column = insert.columns().at(read);
+        }
+    }
+    // Read once the new table is open, so that a korisnik column that is
+    // missing fails where it always did; with no korisnik row there is no
+    // current row, and each value reads as NULL.
+    const QList<db::Value> values{db::Value::whole(1), korisnik.field(QStringLiteral("brgar")),
+                                  korisnik.field(QStringLiteral("vazido")), korisnik.field(QStringLiteral("garancija")),
+                                  korisnik.field(QStringLiteral("procent"))};
+    db::Connection& connection = insert.connection();
+    db::Command write(connection, insert.name(),
+                      db::insertStatement(QStringLiteral("garancii"), columns, values,
+                                          [&connection](const QString& text) { return connection.quote(text); }));
+    executor.execute(write);
 }
 
 } // namespace upgrade

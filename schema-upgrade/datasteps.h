@@ -23,8 +23,8 @@ QString upperAscii(const QString& text);
 void normaliseFirmNames(db::Query& stranski, db::Query& firmi, db::Command& alterS, db::Executor& executor);
 
 // The guarantees' first row: reopen `korisnik`, open `insert` (the new,
-// empty garancii) and append one row from the first korisnik row (NULLs when
-// there is none), then apply the updates.
+// empty garancii) and insert one row from the first korisnik row (NULLs when
+// there is none, and a NULL is left out of the INSERT).
 void seedGuarantee(db::Query& korisnik, db::Query& insert, db::Executor& executor);
 
 } // namespace upgrade

@@ -89,22 +89,6 @@ QString actionVerdict(const PlannedAction& a)
     return a.acts ? QStringLiteral("acts") : QStringLiteral("in place");
 }
 
-QString literal(const db::Value& value, db::Connection& connection)
-{
-    switch (value.kind()) {
-    case db::Value::Kind::Null:
-        return QStringLiteral("NULL");
-    case db::Value::Kind::Whole:
-    case db::Value::Kind::Fractional:
-        return value.toText();
-    case db::Value::Kind::Date:
-    case db::Value::Kind::DateTime:
-    case db::Value::Kind::Text:
-        break;
-    }
-    return connection.quote(value.toText());
-}
-
 QJsonArray statementsJson(const QList<PlannedStatement>& statements)
 {
     QJsonArray out;
@@ -290,22 +274,6 @@ quint64 PlanRecorder::execute(db::Command& command)
 {
     current_.append({command.name(), command.renderedText()});
     return 0;
-}
-
-// The row as the run's cached insert would write it: the fields that hold a
-// value, in the order set, each as its kind's literal.
-void PlanRecorder::insertRow(db::Query& query, const QString& table, const std::function<Fields()>& fields)
-{
-    QStringList names, values;
-    for (const auto& [name, value] : fields()) {
-        if (value.isNull())
-            continue;
-        names << QLatin1Char('`') + name + QLatin1Char('`');
-        values << literal(value, query.connection());
-    }
-    current_.append({query.name(),
-                     QStringLiteral("INSERT INTO `%1` (%2) VALUES (%3)")
-                         .arg(table, names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")))});
 }
 
 void PlanRecorder::passStarted(const Pass& pass, int)

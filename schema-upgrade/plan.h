@@ -72,7 +72,6 @@ class PlanRecorder : public PassObserver, public db::Executor {
 public:
     quint64 execute(db::Command& command) override;
     bool sendsChanges() const override { return false; }
-    void insertRow(db::Query& query, const QString& table, const std::function<Fields()>& fields) override;
 
     void passStarted(const Pass& pass, int steps) override;
     void actionChecked(int number, int action, bool inPlace, bool byStamp) override;
