@@ -1,5 +1,5 @@
-// tarnel-settings KEY: prints one connection setting (host, port, user or
-// password) as the programs see it: the settings file beside this program,
+// tarnel-settings KEY: prints one connection setting (host, port, user,
+// password or lock-wait-timeout) as the programs see it: the settings file beside this program,
 // then the environment. The scripts read their settings through it.
 #include "dbaccess/error.h"
 #include "dbaccess/settings.h"
@@ -12,9 +12,9 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);
     const QStringList keys{QStringLiteral("host"), QStringLiteral("port"), QStringLiteral("user"),
-                           QStringLiteral("password")};
+                           QStringLiteral("password"), QStringLiteral("lock-wait-timeout")};
     if (arguments.size() != 1 || !keys.contains(arguments.first())) {
-        std::fprintf(stderr, "usage: tarnel-settings host|port|user|password\n");
+        std::fprintf(stderr, "usage: tarnel-settings host|port|user|password|lock-wait-timeout\n");
         return 2;
     }
     try {
@@ -23,7 +23,8 @@ int main(int argc, char* argv[])
         const QString value = key == keys[0] ? s.host
             : key == keys[1]                 ? QString::number(s.port)
             : key == keys[2]                 ? s.user
-                                             : s.password;
+            : key == keys[3]                 ? s.password
+                                             : QString::number(s.lockWaitTimeoutSeconds);
         const QByteArray bytes = value.toUtf8() + '\n';
         std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
         return 0;

@@ -65,16 +65,58 @@ std::optional<QString> Settings::environment(const char* name)
     return value;
 }
 
-int Settings::portNumber(const QString& text, const QString& source, const QString& key)
+namespace {
+
+// `text` as a whole number from 1 to `highest`, written in digits only.
+std::optional<int> wholeNumberUpTo(const QString& text, qulonglong highest)
 {
     bool digitsOnly = !text.isEmpty();
     for (QChar c : text)
         digitsOnly = digitsOnly && c >= QLatin1Char('0') && c <= QLatin1Char('9');
     bool ok = false;
-    const qulonglong port = digitsOnly ? text.toULongLong(&ok) : 0;
-    if (!ok || port < 1 || port > 65535)
-        throw Error(QStringLiteral("The port in %1 is not a number from 1 to 65535: %2=%3").arg(source, key, text));
-    return static_cast<int>(port);
+    const qulonglong number = digitsOnly ? text.toULongLong(&ok) : 0;
+    if (!ok || number < 1 || number > highest)
+        return std::nullopt;
+    return static_cast<int>(number);
+}
+
+// The most the server accepts for lock_wait_timeout: a year.
+constexpr qulonglong kLongestLockWait = 31536000;
+
+std::optional<QString>& lockWaitOption()
+{
+    static std::optional<QString> option;
+    return option;
+}
+
+} // namespace
+
+int Settings::portNumber(const QString& text, const QString& source, const QString& key)
+{
+    if (const auto port = wholeNumberUpTo(text, 65535))
+        return *port;
+    throw Error(QStringLiteral("The port in %1 is not a number from 1 to 65535: %2=%3").arg(source, key, text));
+}
+
+int Settings::lockWaitSeconds(const QString& text, const QString& source, const QString& key)
+{
+    if (const auto seconds = wholeNumberUpTo(text, kLongestLockWait))
+        return *seconds;
+    throw Error(QStringLiteral("The lock wait timeout in %1 is not a number of seconds from 1 to %2: %3=%4")
+                    .arg(source)
+                    .arg(kLongestLockWait)
+                    .arg(key, text));
+}
+
+void Settings::useCommandLine(const QStringList& arguments)
+{
+    static const QString option = QStringLiteral("--lock-wait-timeout");
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == option)
+            lockWaitOption() = arguments.value(i + 1);
+        else if (arguments[i].startsWith(option + QLatin1Char('=')))
+            lockWaitOption() = arguments[i].mid(option.size() + 1);
+    }
 }
 
 QStringList Settings::settingsFileCandidates()
@@ -211,6 +253,8 @@ ConnectionSettings Settings::connection(const QString& database)
         s.password = *password;
         s.passwordSource = fromTheFile;
     }
+    if (const auto seconds = fromFile("lock-wait-timeout"))
+        s.lockWaitTimeoutSeconds = lockWaitSeconds(*seconds, fromTheFile, QStringLiteral("lock-wait-timeout"));
     warnIfOthersCanRead(file);
 
     if (const auto host = environment("TARNEL_DB_HOST")) {
@@ -227,6 +271,12 @@ ConnectionSettings Settings::connection(const QString& database)
         s.password = *password;
         s.passwordSource = QStringLiteral("TARNEL_DB_PASSWORD");
     }
+    if (const auto seconds = environment("TARNEL_LOCK_WAIT_TIMEOUT"))
+        s.lockWaitTimeoutSeconds =
+            lockWaitSeconds(*seconds, QStringLiteral("the environment"), QStringLiteral("TARNEL_LOCK_WAIT_TIMEOUT"));
+    if (const auto& seconds = lockWaitOption())
+        s.lockWaitTimeoutSeconds =
+            lockWaitSeconds(*seconds, QStringLiteral("the command line"), QStringLiteral("--lock-wait-timeout"));
 
     if (s.password.isEmpty()) {
         // A file that could not be read may be the one meant to give it.

@@ -14,6 +14,14 @@ struct ConnectionSettings {
     QString password;
     QString database;
     int connectTimeoutSeconds = 15;
+    // How long a statement may wait for a table another session holds
+    // before the server fails it; every session sets it right after
+    // connecting.
+    int lockWaitTimeoutSeconds = 60;
+    // How long a read may wait for the server's answer; 0: no limit (a
+    // statement of a run may legitimately take minutes). Only the short
+    // reads of a monitoring session set one.
+    int readTimeoutSeconds = 0;
     // Where the user name and the password came from ("TARNEL_DB_USER",
     // "the settings file /etc/tarnel/tarnel.ini", ...), for messages that
     // must name a setting without showing it; empty when set in the program.
@@ -22,10 +30,11 @@ struct ConnectionSettings {
 };
 
 // The installation's settings: built-in defaults, then the settings file
-// (section [database]: host, port, user, password), then the environment
-// (TARNEL_DB_HOST, TARNEL_DB_PORT, TARNEL_DB_USER, TARNEL_DB_PASSWORD,
-// TARNEL_APP_DIR). An empty value, in the file or the environment, counts
-// as not given.
+// (section [database]: host, port, user, password, lock-wait-timeout), then
+// the environment (TARNEL_DB_HOST, TARNEL_DB_PORT, TARNEL_DB_USER,
+// TARNEL_DB_PASSWORD, TARNEL_LOCK_WAIT_TIMEOUT, TARNEL_APP_DIR), then the
+// command line (--lock-wait-timeout N). An empty value, in the file or the
+// environment, counts as not given.
 class Settings {
 public:
     // Throws db::Error when no password is configured anywhere, a port is
@@ -62,6 +71,15 @@ public:
     // `text` as a port number (digits only, 1 to 65535); otherwise throws
     // db::Error naming where the value came from, its key and the value.
     static int portNumber(const QString& text, const QString& source, const QString& key);
+    // `text` as a number of seconds to wait for a lock (digits only, 1 to
+    // the server's own limit of a year); otherwise throws db::Error like
+    // portNumber().
+    static int lockWaitSeconds(const QString& text, const QString& source, const QString& key);
+
+    // The program's command line: "--lock-wait-timeout N" (or
+    // "--lock-wait-timeout=N") overrides the file and the environment. Its
+    // value is checked when the settings are read.
+    static void useCommandLine(const QStringList& arguments);
 };
 
 } // namespace db

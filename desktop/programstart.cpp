@@ -1,6 +1,7 @@
 #include "desktop/programstart.h"
 
 #include "desktop/errorreporter.h"
+#include "dbaccess/settings.h"
 #include "desktop/messagebox.h"
 
 #include <QJsonDocument>
@@ -16,6 +17,7 @@ ProgramStart::ProgramStart(const QString& programName, const QStringList& argume
       json(arguments.contains(QStringLiteral("--json"))),
       programName_(programName)
 {
+    db::Settings::useCommandLine(arguments);
     auto& reporter = desktop::ErrorReporter::instance();
     reporter.setDialog(&showErrorBox);
     reporter.configure(programName,

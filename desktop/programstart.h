@@ -7,7 +7,8 @@
 namespace desktop {
 
 // What the four programs share at start: the "--unattended" switch (no
-// dialogs; errors to standard error and a non-zero exit code) and the
+// dialogs; errors to standard error and a non-zero exit code), the
+// settings given on the command line (db::Settings::useCommandLine) and the
 // configuration of the program's default error handler, which otherwise
 // shows its errors in message boxes.
 struct ProgramStart {

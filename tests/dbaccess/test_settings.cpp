@@ -51,7 +51,8 @@ class SettingsTest : public QObject {
     {
         writeFile(dir.filePath(QStringLiteral("tarnel.ini")), ini, mode);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"TARNEL_DB_HOST", "TARNEL_DB_PORT", "TARNEL_DB_USER", "TARNEL_DB_PASSWORD"})
+        for (const char* name :
+             {"TARNEL_DB_HOST", "TARNEL_DB_PORT", "TARNEL_DB_USER", "TARNEL_DB_PASSWORD", "TARNEL_LOCK_WAIT_TIMEOUT"})
             env.remove(QString::fromLatin1(name));
         env.insert(QStringLiteral("TARNEL_PROGRAM_DIR"), dir.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome.path());
@@ -211,6 +212,53 @@ private slots:
         if (result.contains(QStringLiteral("port=")))
             QVERIFY2(run.err.contains(dir.filePath(QStringLiteral("tarnel.ini"))), qPrintable(run.err));
         QVERIFY2(!run.err.contains(QStringLiteral("secret")), qPrintable(run.err));
+    }
+
+    // The lock wait has the port's checks, and its own range: the server
+    // takes one second to one year.
+    void lockWaitTimeoutIsCheckedWhereverItComesFrom_data()
+    {
+        QTest::addColumn<QString>("fileValue");
+        QTest::addColumn<QString>("environmentValue");
+        QTest::addColumn<QString>("result"); // the seconds, or the error's tail
+        const QString range = QStringLiteral("is not a number of seconds from 1 to 31536000: ");
+        QTest::newRow("default") << ""
+                                 << ""
+                                 << "60";
+        QTest::newRow("file") << "5"
+                              << ""
+                              << "5";
+        QTest::newRow("environment over file") << "5"
+                                               << "7"
+                                               << "7";
+        QTest::newRow("a year") << "31536000"
+                                << ""
+                                << "31536000";
+        QTest::newRow("zero") << "0"
+                              << "" << range + "lock-wait-timeout=0";
+        QTest::newRow("over a year") << "31536001"
+                                     << "" << range + "lock-wait-timeout=31536001";
+        QTest::newRow("unit") << "60s"
+                              << "" << range + "lock-wait-timeout=60s";
+        QTest::newRow("bad variable") << "5"
+                                      << "-1" << range + "TARNEL_LOCK_WAIT_TIMEOUT=-1";
+    }
+
+    void lockWaitTimeoutIsCheckedWhereverItComesFrom()
+    {
+        QFETCH(QString, fileValue);
+        QFETCH(QString, environmentValue);
+        QFETCH(QString, result);
+        const QByteArray ini = "[database]\nlock-wait-timeout=" + fileValue.toUtf8() + "\npassword=secret\n";
+        const Run run = settings(ini, QStringLiteral("lock-wait-timeout"),
+                                 {{QStringLiteral("TARNEL_LOCK_WAIT_TIMEOUT"), environmentValue}});
+        if (result.front().isDigit()) {
+            QCOMPARE(run.exitCode, 0);
+            QCOMPARE(run.out, result.toUtf8() + '\n');
+            return;
+        }
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.trimmed().endsWith(result), qPrintable(run.err));
     }
 
     void anEmptyVariableCountsAsNotSet_data()
