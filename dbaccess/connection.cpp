@@ -2,6 +2,7 @@
 
 #include "dbaccess/codec.h"
 #include "dbaccess/error.h"
+#include "dbaccess/sessionmonitor.h"
 
 #include <QElapsedTimer>
 #include <errmsg.h>
@@ -103,6 +104,11 @@ const QString clearNoBackslashEscapes =
 
 } // namespace
 
+QString sessionSetUp(const ConnectionSettings& settings)
+{
+    return QStringLiteral("SET SESSION lock_wait_timeout=%1").arg(settings.lockWaitTimeoutSeconds);
+}
+
 void setStatementObserver(StatementObserver o)
 {
     observer() = std::move(o);
@@ -194,6 +200,19 @@ void Connection::connect()
         throw Error(QStringLiteral("Out of memory while opening a connection"));
     const unsigned timeout = static_cast<unsigned>(settings_.connectTimeoutSeconds);
     mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    // Every exchange goes through untilAnswered(), so that a waiting
+    // statement can leave the program's events going.
+    mysql_options(m, MYSQL_OPT_NONBLOCK, nullptr);
+    if (settings_.readTimeoutSeconds > 0) {
+        const unsigned readTimeout = static_cast<unsigned>(settings_.readTimeoutSeconds);
+        mysql_optionsv(m, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
+    }
+    // Sent by the client library as part of the connect, before any
+    // statement of ours: a statement waits for a table that another
+    // session holds this long at most, not the server's default of a day
+    // (MariaDB) or a year (MySQL).
+    const QByteArray boundedLockWait = sessionSetUp(settings_).toLatin1();
+    mysql_optionsv(m, MYSQL_INIT_COMMAND, boundedLockWait.constData());
     mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "cp1251");
     // TCP to the configured host and port whatever the host's name: the
     // client library would take "localhost" to the local socket and ignore
@@ -212,9 +231,21 @@ void Connection::connect()
     }
     QElapsedTimer clock;
     clock.start();
-    if (!mysql_real_connect(m, host.constData(), user.constData(), password.constData(),
-                            database.isEmpty() ? nullptr : database.constData(), static_cast<unsigned>(settings_.port),
-                            nullptr, CLIENT_FOUND_ROWS)) {
+    MYSQL* connected = nullptr;
+    try {
+        untilAnswered(
+            m, {*this, {}, {}},
+            [&] {
+                return mysql_real_connect_start(&connected, m, host.constData(), user.constData(), password.constData(),
+                                                database.isEmpty() ? nullptr : database.constData(),
+                                                static_cast<unsigned>(settings_.port), nullptr, CLIENT_FOUND_ROWS);
+            },
+            [&](int ready) { return mysql_real_connect_cont(&connected, m, ready); });
+    } catch (...) {
+        mysql_close(m);
+        throw;
+    }
+    if (!connected) {
         const unsigned number = mysql_errno(m);
         const bool timedOut = clock.elapsed() >= qint64(settings_.connectTimeoutSeconds) * 1000 - 100;
         Error error(connectFailureText(settings_, number, windows1251().decode(mysql_error(m)), timedOut));
@@ -232,6 +263,33 @@ void Connection::connect()
             disconnect();
             throw;
         }
+    }
+}
+
+template <class Start, class Resume>
+void Connection::untilAnswered(MYSQL* m, const PendingStatement& pending, Start&& start, Resume&& resume)
+{
+    WaitWatcher* watcher = watched_ ? waitWatcher() : nullptr;
+    int status = start();
+    while (status != 0) {
+        const bool forWrite = (status & MYSQL_WAIT_WRITE) && !(status & MYSQL_WAIT_READ);
+        const int timeoutMs = status & MYSQL_WAIT_TIMEOUT ? static_cast<int>(mysql_get_timeout_value_ms(m)) : -1;
+        const qintptr socket = static_cast<qintptr>(mysql_get_socket(m));
+        bool ready = false;
+        try {
+            ready = watcher ? watcher->await(pending, socket, forWrite, timeoutMs)
+                            : socketReady(socket, forWrite, timeoutMs);
+        } catch (...) {
+            // Given up: the session ends here. The call runs to its end on
+            // the closed socket (at once, as a lost connection), so the
+            // client library's state stays whole for what is freed later.
+            shutDownSocket(socket);
+            while (status != 0)
+                status = resume(MYSQL_WAIT_READ | MYSQL_WAIT_WRITE);
+            lost_ = true;
+            throw;
+        }
+        status = resume(ready ? (forWrite ? MYSQL_WAIT_WRITE : MYSQL_WAIT_READ) : MYSQL_WAIT_TIMEOUT);
     }
 }
 
@@ -265,9 +323,17 @@ void Connection::switchDatabase(const QString& database)
         connect();
         return;
     }
-    notify(name_, QStringLiteral("USE `%1`").arg(database));
-    if (mysql_select_db(mysql_, windows1251().encode(database).constData()) != 0)
-        fail(QStringLiteral("USE `%1`").arg(database), {});
+    const QString use = QStringLiteral("USE `%1`").arg(database);
+    if (WaitWatcher* watcher = watched_ ? waitWatcher() : nullptr)
+        watcher->sending(*this);
+    notify(name_, use);
+    const QByteArray name = windows1251().encode(database);
+    int failed = 0;
+    untilAnswered(
+        mysql_, {*this, {}, use}, [&] { return mysql_select_db_start(&failed, mysql_, name.constData()); },
+        [&](int ready) { return mysql_select_db_cont(&failed, mysql_, ready); });
+    if (failed != 0)
+        fail(use, {});
 }
 
 namespace {
@@ -299,7 +365,13 @@ void Connection::fail(const QString& statement, const QString& holder)
     case ER_BAD_FIELD_ERROR:
         raise<NoSuchColumn>(std::move(message), number, std::move(sqlState), statement, holder);
     case ER_LOCK_WAIT_TIMEOUT:
-        raise<LockWaitTimeout>(std::move(message), number, std::move(sqlState), statement, holder);
+        raise<LockWaitTimeout>(lockWaitTimeoutMessage(*this, serverId(), statement, message), number,
+                               std::move(sqlState), statement, holder);
+    case ER_QUERY_INTERRUPTED:
+        raise<Interrupted>(QStringLiteral("The statement was stopped on the server before it finished; start the "
+                                          "program again to finish the work (%1)")
+                               .arg(message),
+                           number, std::move(sqlState), statement, holder);
     case ER_DUP_ENTRY:
         raise<DuplicateKey>(std::move(message), number, std::move(sqlState), statement, holder);
     default:
@@ -316,8 +388,15 @@ void Connection::send(const QString& statement, const QString& holder)
     } catch (Error& e) {
         throw e.withStatement(statement).withStatementHolder(holder);
     }
+    if (WaitWatcher* watcher = watched_ ? waitWatcher() : nullptr)
+        watcher->sending(*this);
     notify(name_, statement);
-    if (mysql_real_query(m, bytes.constData(), static_cast<unsigned long>(bytes.size())) != 0)
+    int failed = 0;
+    untilAnswered(
+        m, {*this, holder, statement},
+        [&] { return mysql_real_query_start(&failed, m, bytes.constData(), static_cast<unsigned long>(bytes.size())); },
+        [&](int ready) { return mysql_real_query_cont(&failed, m, ready); });
+    if (failed != 0)
         fail(statement, holder);
 }
 
@@ -344,8 +423,16 @@ ResultRows Connection::queryRows(const QString& statement, const QString& holder
         return {};
     }
     ResultRows rows(columnsOf(res.get()));
-    while (MYSQL_ROW row = mysql_fetch_row(res.get()))
+    const PendingStatement pending{*this, holder, statement};
+    for (;;) {
+        MYSQL_ROW row = nullptr;
+        untilAnswered(
+            mysql_, pending, [&] { return mysql_fetch_row_start(&row, res.get()); },
+            [&](int ready) { return mysql_fetch_row_cont(&row, res.get(), ready); });
+        if (!row)
+            break;
         rows.append(row, mysql_fetch_lengths(res.get()));
+    }
     if (mysql_errno(mysql_) != 0)
         fail(statement, holder);
     return rows;
@@ -386,10 +473,19 @@ quint64 Connection::execute(const QString& statement, const QString& holder)
     send(statement, holder);
     // A statement that unexpectedly returns rows: read and discard them so
     // the session stays usable.
-    if (MYSQL_RES* res = mysql_store_result(mysql_))
+    MYSQL_RES* res = nullptr;
+    untilAnswered(
+        mysql_, {*this, holder, statement}, [&] { return mysql_store_result_start(&res, mysql_); },
+        [&](int ready) { return mysql_store_result_cont(&res, mysql_, ready); });
+    if (res)
         mysql_free_result(res);
     const my_ulonglong affected = mysql_affected_rows(mysql_);
     return affected == static_cast<my_ulonglong>(-1) ? 0 : affected;
+}
+
+qint64 Connection::serverId() const
+{
+    return mysql_ ? static_cast<qint64>(mysql_thread_id(mysql_)) : 0;
 }
 
 quint64 Connection::lastInsertId() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dbaccess/settings.h"
+#include "dbaccess/statementwait.h"
 #include "dbaccess/value.h"
 
 #include <QByteArray>
@@ -69,8 +70,13 @@ private:
     QList<quint32> ends_;
 };
 
+// The statement the client library sends as part of every connect, before
+// any other: "SET SESSION lock_wait_timeout=N".
+QString sessionSetUp(const ConnectionSettings& settings);
+
 // Every statement text any connection sends, in the order sent; tests and
-// tracing hook in here. A change of the default schema is reported as
+// tracing hook in here. The session set-up that travels with the connect
+// (sessionSetUp()) is not reported. A change of the default schema is reported as
 // "USE `name`" although it travels as the protocol's select-database request.
 using StatementObserver = std::function<void(const QString& connection, const QString& statement)>;
 void setStatementObserver(StatementObserver observer);
@@ -89,6 +95,8 @@ public:
     const ConnectionSettings& settings() const { return settings_; }
     bool isConnected() const { return mysql_ != nullptr; }
     QString database() const { return settings_.database; }
+    // The server's id of the session (its process-list id); 0 before it starts.
+    qint64 serverId() const;
 
     void connect();
     // Ends the session; the next use connects again.
@@ -116,9 +124,19 @@ public:
     // The statement text with `text` written as a quoted, escaped literal.
     QString quote(const QString& text);
 
+    // False: this session's waits go to no WaitWatcher (a session that
+    // reads for the watcher itself, or must not let events run).
+    void setWatched(bool watched) { watched_ = watched; }
+
 private:
     st_mysql* session();
     void send(const QString& statement, const QString& holder);
+    // Runs one call of the client library's non-blocking interface to its
+    // end: `start()` and then `resume(readyStatus)` until either returns 0,
+    // each wait in between handed to the watcher.
+    template <class Start, class Resume>
+    void untilAnswered(st_mysql* m, const PendingStatement& pending, Start&& start, Resume&& resume);
+
     [[noreturn]] void fail(const QString& statement, const QString& holder);
     QList<Column> columnsOf(st_mysql_res* result);
     void disconnect();
@@ -127,6 +145,7 @@ private:
     ConnectionSettings settings_;
     st_mysql* mysql_ = nullptr;
     bool lost_ = false;
+    bool watched_ = true;
     // A walk sends the same query many times: the columns of the last result,
     // and the client library's description they were made from.
     QByteArray lastDescription_;

@@ -88,6 +88,12 @@ class LockWaitTimeout : public Error {
 public:
     using Error::Error;
 };
+// The statement, or the run it belongs to, was stopped before it finished:
+// on request (a stop button, a signal), or by KILL QUERY from elsewhere.
+class Interrupted : public Error {
+public:
+    using Error::Error;
+};
 // A row with the same value of a unique key is already there.
 class DuplicateKey : public Error {
 public:
