@@ -1,6 +1,7 @@
 #include "persons-editor/personswindow.h"
 
 #include "desktop/errorreporter.h"
+#include "desktop/waitdisplay.h"
 #include "persons-editor/datafield.h"
 #include "persons-editor/datagrid.h"
 #include "persons-editor/prompts.h"
@@ -90,6 +91,10 @@ PersonsWindow::PersonsWindow(const db::ConnectionSettings& settings, QWidget* pa
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ЛИЦА"));
+    // A save that waits for a table another session holds leaves the window
+    // repainting, takes no keys or close meanwhile, and ends after the
+    // bounded lock wait with a message naming that session.
+    new desktop::WaitDisplay(*this, nullptr, nullptr);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));
     setPalette(palette);

@@ -5,10 +5,12 @@
 // run would do, on standard output, without a window and without changing
 // anything (--json: as one JSON document).
 // Exit codes: upgrade::Upgrade::exitCode(); 1 also when the program cannot
-// connect to baza. A plan: 0 nothing to do, 2 work pending, 1 an error.
+// connect to baza; with --unattended, 130 or 143 for a run stopped by SIGINT
+// or SIGTERM. A plan: 0 nothing to do, 2 work pending, 1 an error.
 #include "desktop/errorreporter.h"
 #include "dbaccess/settings.h"
 #include "desktop/programstart.h"
+#include "desktop/waitdisplay.h"
 #include "schema-upgrade/account.h"
 #include "schema-upgrade/plan.h"
 #include "schema-upgrade/upgrade.h"
@@ -70,7 +72,10 @@ int main(int argc, char* argv[])
     // Without --unattended the window shows the problem and the progress itself.
     upgrade::RunAccount account;
     ProblemPrinter problems(start);
+    std::unique_ptr<desktop::StopSignals> stopSignals;
     if (start.unattended) {
+        stopSignals = std::make_unique<desktop::StopSignals>(window.waitDisplay().watch(),
+                                                             [&window] { return window.isRunning(); });
         run->journal().add(problems);
         run->journal().add(account);
     }
@@ -83,7 +88,10 @@ int main(int argc, char* argv[])
             if (run->state() != upgrade::Upgrade::State::Completed)
                 QCoreApplication::exit(1);
         });
-    if (app.exec() != 0)
+    const int loopExit = app.exec();
+    if (stopSignals && stopSignals->exitCode() != 0)
+        return stopSignals->exitCode();
+    if (loopExit != 0)
         return 1; // an error under --unattended
     const int exitCode = run->exitCode();
     if (run->state() == upgrade::Upgrade::State::Completed)

@@ -83,6 +83,20 @@ UpgradeWindow::UpgradeWindow(Upgrade& upgrade, QWidget* parent)
     closeButton_->setAutoDefault(false);
     closeButton_->hide();
 
+    stopButton_ = new QPushButton(QStringLiteral("Запри"), bottomPanel_);
+    stopButton_->setObjectName(QStringLiteral("stopButton"));
+    stopButton_->setGeometry(clientWidth - 16 - 81, 8, 81, 25);
+    stopButton_->setAutoDefault(false);
+    stopButton_->setFocusPolicy(Qt::NoFocus);
+
+    waitLine_ = new QLabel(this);
+    waitLine_->setObjectName(QStringLiteral("waitLine"));
+    waitLine_->setWordWrap(true);
+    waitLine_->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    waitDisplay_ = new desktop::WaitDisplay(*this, waitLine_, stopButton_, [this] {
+        return QStringLiteral("%1, step %2 of %3").arg(passDatabase_).arg(stepsDone_ + 1).arg(passSteps_);
+    });
+
     // The version the upgrade stamps, kept where the main application's
     // window description has it; the run takes it from `upgrade`.
     versionLabel_ = new QLabel(upgrade.version(), this);
@@ -107,6 +121,7 @@ void UpgradeWindow::resizeEvent(QResizeEvent*)
     topPanel_->setGeometry(0, 0, width(), topPanelHeight);
     bottomPanel_->setGeometry(0, height() - bottomPanelHeight, width(), bottomPanelHeight);
     statusArea_->setGeometry(0, topPanelHeight, width(), height() - topPanelHeight - bottomPanelHeight);
+    waitLine_->setGeometry(16, height() - bottomPanelHeight - 48, width() - 32, 44);
 }
 
 bool UpgradeWindow::isRunning() const
@@ -119,7 +134,9 @@ void UpgradeWindow::startUpgrade()
     if (closeGuard_->running() || !continueButton_->isEnabled())
         return;
     closeGuard_->setRunning(true);
+    waitDisplay_->setRunning(true);
     const bool completed = desktop::ErrorReporter::instance().guard([this] { upgrade_.run(); });
+    waitDisplay_->setRunning(false);
     closeGuard_->setRunning(false);
     if (upgrade_.state() == Upgrade::State::Refused)
         return; // nothing changed; once its message is read, another click may start the run
@@ -162,10 +179,14 @@ void UpgradeWindow::record(const JournalEntry& entry)
                    },
                    [this](const entry::PassStarted& e) {
                        statusArea_->passStarted(e.pass->database.name, e.steps);
+                       passDatabase_ = e.pass->database.name;
+                       passSteps_ = e.steps;
+                       stepsDone_ = 0;
                        repaint_.now();
                    },
                    [this](const entry::StepDone&) {
                        statusArea_->stepDone();
+                       ++stepsDone_;
                        repaint_.betweenStatements();
                    },
                    [this](const entry::Finished&) { repaint_.now(); },

@@ -6,6 +6,7 @@
 #include "schema-upgrade/journal.h"
 
 #include "desktop/repaint.h"
+#include "desktop/waitdisplay.h"
 
 #include <QWidget>
 
@@ -37,6 +38,11 @@ public:
     QPushButton* continueButton() const { return continueButton_; }
     // Offered once a run has failed.
     QPushButton* closeButton() const { return closeButton_; }
+    // Shown while a run goes: stops it, after a confirmation.
+    QPushButton* stopButton() const { return stopButton_; }
+    // From a second into a statement: what it is doing or waiting for.
+    QLabel* waitLine() const { return waitLine_; }
+    desktop::WaitDisplay& waitDisplay() const { return *waitDisplay_; }
     StatusArea* statusArea() const { return statusArea_; }
     bool isRunning() const;
 
@@ -65,6 +71,14 @@ private:
     QLabel* versionLabel_ = nullptr;
     QPushButton* continueButton_ = nullptr;
     QPushButton* closeButton_ = nullptr;
+    QPushButton* stopButton_ = nullptr;
+    QLabel* waitLine_ = nullptr;
+    desktop::WaitDisplay* waitDisplay_ = nullptr;
+    // Where the run is, for the wait line: the pass's database, its steps,
+    // those done.
+    QString passDatabase_;
+    int passSteps_ = 0;
+    int stepsDone_ = 0;
     StatusArea* statusArea_ = nullptr;
     desktop::CloseGuard* closeGuard_ = nullptr;
     bool failureShown_ = false;

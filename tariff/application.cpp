@@ -7,6 +7,7 @@
 
 #include "desktop/errorreporter.h"
 #include "desktop/programstart.h"
+#include "desktop/waitdisplay.h"
 
 #include <QApplication>
 
@@ -48,7 +49,10 @@ int runApplication(int argc, char* argv[], const Program& program)
     desktop::ProgramStart start(program.name, app.arguments());
     Window window(program);
     RunAccount account(program.rateChanges.has_value());
+    std::unique_ptr<desktop::StopSignals> stopSignals;
     if (start.unattended) {
+        stopSignals = std::make_unique<desktop::StopSignals>(window.waitDisplay().watch(),
+                                                             [&window] { return window.running(); });
         window.addObserver(account);
         // A failed run ends the unattended program; a window would wait for its close button.
         QObject::connect(&window, &Window::runEnded, &app, [&app](bool completed) {
@@ -60,6 +64,8 @@ int runApplication(int argc, char* argv[], const Program& program)
         return 1;
     window.showAndActivate();
     const int exitCode = app.exec();
+    if (stopSignals && stopSignals->exitCode() != 0)
+        return stopSignals->exitCode();
     // Closed by the user after a failure: the run did not complete.
     if (window.failed())
         return 1;

@@ -38,6 +38,11 @@ Window::Window(const Program& program, QWidget* parent)
       bar_(new QProgressBar(this)),
       mainButton_(hiddenButton(this, QStringLiteral("Button2"), QStringLiteral("ТАРИФА 2022"))),
       closeButton_(new QPushButton(QStringLiteral("Затвори"), this)),
+      stopButton_(new QPushButton(QStringLiteral("Запри"), this)),
+      waitLine_(new QLabel(this)),
+      waitDisplay_(new desktop::WaitDisplay(
+          *this, waitLine_, stopButton_,
+          [this] { return passDatabase_.isEmpty() ? QString() : QStringLiteral("pass over %1").arg(passDatabase_); })),
       observers_(*this),
       run_(program, observers_),
       repaint_([this] { bar_->setValue(walked_); })
@@ -81,7 +86,20 @@ Window::Window(const Program& program, QWidget* parent)
     closeButton_->setGeometry(456, program.clientHeight - 33, 81, 25);
     closeButton_->hide();
     connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);
+    stopButton_->setObjectName(QStringLiteral("stopButton"));
+    stopButton_->setGeometry(456, program.clientHeight - 33, 81, 25);
+    stopButton_->setAutoDefault(false);
+    stopButton_->setFocusPolicy(Qt::NoFocus);
+    waitLine_->setObjectName(QStringLiteral("waitLine"));
+    waitLine_->setGeometry(24, 72, 513, program.clientHeight - 72 - 40);
+    waitLine_->setWordWrap(true);
+    waitLine_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     closeGuard_ = new desktop::CloseGuard(*this);
+}
+
+bool Window::running() const
+{
+    return closeGuard_->running();
 }
 
 void Window::showAndActivate()
@@ -121,7 +139,9 @@ void Window::startOnce()
 void Window::perform(void (Run::*handler)())
 {
     closeGuard_->setRunning(true);
+    waitDisplay_->setRunning(true);
     const bool completed = desktop::ErrorReporter::instance().guard([&] { (run_.*handler)(); });
+    waitDisplay_->setRunning(false);
     closeGuard_->setRunning(false);
     if (completed)
         return;
@@ -138,8 +158,9 @@ void Window::databasesFound(int databases)
     repaint_.now();
 }
 
-void Window::passStarted(const QString&)
+void Window::passStarted(const QString& database)
 {
+    passDatabase_ = database;
     walked_ = 0;
     repaint_.now();
 }

@@ -5,6 +5,7 @@
 #include "tariff/run.h"
 
 #include "desktop/repaint.h"
+#include "desktop/waitdisplay.h"
 
 #include <QWidget>
 
@@ -43,6 +44,14 @@ public:
 
     bool started() const { return started_; }
     bool failed() const { return failed_; }
+    // A part of the run is going.
+    bool running() const;
+
+    // Shown while the run goes: stops it, after a confirmation.
+    QPushButton* stopButton() const { return stopButton_; }
+    // From a second into a statement: what it is doing or waiting for.
+    QLabel* waitLine() const { return waitLine_; }
+    desktop::WaitDisplay& waitDisplay() const { return *waitDisplay_; }
 
 signals:
     // The run completed (the window is closing) or stopped at a failure
@@ -70,6 +79,10 @@ private:
     QProgressBar* bar_;
     QPushButton* mainButton_;
     QPushButton* closeButton_;
+    QPushButton* stopButton_;
+    QLabel* waitLine_;
+    desktop::WaitDisplay* waitDisplay_;
+    QString passDatabase_;
     RunObservers observers_; // the added observers, then the window
     Run run_;
     int walked_ = 0; // rows of the current code walk done; the bar shows them at the next repaint

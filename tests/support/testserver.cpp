@@ -9,6 +9,15 @@
 #include <QThread>
 
 #include <memory>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace testing {
 
@@ -262,6 +271,152 @@ ProgramRun runProgram(const QString& program, const QStringList& arguments, cons
     result.standardError = QString::fromLocal8Bit(p.readAllStandardError());
     result.standardOutput = QString::fromLocal8Bit(p.readAllStandardOutput());
     return result;
+}
+
+std::unique_ptr<QProcess> startProgram(const QString& program, const QStringList& arguments)
+{
+    auto p = std::make_unique<QProcess>();
+    p->start(QStringLiteral(PROGRAM_DIR "/") + program, arguments);
+    if (!p->waitForStarted())
+        qFatal("cannot start %s", qPrintable(program));
+    return p;
+}
+
+int statementsRunning(const QString& prefix)
+{
+    auto c = connect(QString());
+    return scalar(*c,
+                  QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID()"
+                                 " AND INFO LIKE %1")
+                      .arg(c->quote(prefix + QLatin1Char('%'))))
+        .toInt();
+}
+
+bool waitForLockWait(const QString& prefix, int timeoutMs)
+{
+    auto c = connect(QString());
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE %1"
+                                       " AND STATE LIKE '%lock%'")
+                            .arg(c->quote(prefix + QLatin1Char('%')));
+    for (int waited = 0; waited < timeoutMs; waited += 100) {
+        if (scalar(*c, sql) != QLatin1String("0"))
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+struct SilentRelay::State {
+    QByteArray marker;
+    int serverPort = 0;
+    int listener = -1;
+    int wakeUp[2] = {-1, -1};
+    std::atomic<bool> silent{false};
+    std::atomic<bool> stopping{false};
+    std::mutex mutex;
+    QList<int> sockets;
+    std::thread thread;
+
+    void keep(int fd)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        sockets << fd;
+    }
+
+    // One thread for everything: accept, then pass bytes between each pair
+    // until the marker passes; after that, read and drop.
+    void run()
+    {
+        QList<std::pair<int, int>> pairs; // client, server
+        while (!stopping) {
+            QList<pollfd> fds{{listener, POLLIN, 0}, {wakeUp[0], POLLIN, 0}};
+            for (const auto& [client, server] : pairs) {
+                fds.append({client, POLLIN, 0});
+                fds.append({server, POLLIN, 0});
+            }
+            if (::poll(fds.data(), static_cast<nfds_t>(fds.size()), -1) < 0)
+                continue;
+            if (fds[1].revents)
+                break;
+            if (fds[0].revents & POLLIN) {
+                const int client = ::accept(listener, nullptr, nullptr);
+                if (client >= 0) {
+                    keep(client);
+                    if (!silent) {
+                        const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+                        sockaddr_in address{};
+                        address.sin_family = AF_INET;
+                        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                        address.sin_port = htons(static_cast<quint16>(serverPort));
+                        if (::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                            keep(server);
+                            pairs.append({client, server});
+                        }
+                    }
+                }
+            }
+            QList<std::pair<int, int>> live;
+            for (qsizetype i = 0; i < pairs.size(); ++i) {
+                const auto [client, server] = pairs[i];
+                bool ended = false;
+                for (const auto& [from, to] : {std::pair{client, server}, std::pair{server, client}}) {
+                    const pollfd& entry = fds[2 + 2 * i + (from == client ? 0 : 1)];
+                    if (!(entry.revents & (POLLIN | POLLHUP | POLLERR)))
+                        continue;
+                    char buffer[65536];
+                    const ssize_t n = ::read(from, buffer, sizeof buffer);
+                    // One side has gone: the other side's socket stays open
+                    // (until the relay ends), and nothing more passes.
+                    if (n <= 0) {
+                        ended = true;
+                        continue;
+                    }
+                    if (from == client && QByteArray::fromRawData(buffer, n).contains(marker))
+                        silent = true;
+                    if (!silent)
+                        ::send(to, buffer, static_cast<size_t>(n), MSG_NOSIGNAL);
+                }
+                if (!ended)
+                    live.append(pairs[i]);
+            }
+            pairs = live;
+        }
+    }
+};
+
+SilentRelay::SilentRelay(const QByteArray& marker) : state_(std::make_shared<State>())
+{
+    state_->marker = marker;
+    state_->serverPort = qEnvironmentVariableIntValue("TARNEL_DB_PORT");
+    state_->listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (state_->listener < 0 || ::bind(state_->listener, reinterpret_cast<sockaddr*>(&address), length) != 0
+        || ::listen(state_->listener, 16) != 0
+        || ::getsockname(state_->listener, reinterpret_cast<sockaddr*>(&address), &length) != 0
+        || ::pipe(state_->wakeUp) != 0)
+        qFatal("cannot listen on the loopback");
+    port_ = ntohs(address.sin_port);
+    state_->thread = std::thread([state = state_] { state->run(); });
+}
+
+SilentRelay::~SilentRelay()
+{
+    state_->stopping = true;
+    [[maybe_unused]] const ssize_t n = ::write(state_->wakeUp[1], "x", 1);
+    state_->thread.join();
+    for (int fd : state_->sockets)
+        ::close(fd);
+    ::close(state_->listener);
+    ::close(state_->wakeUp[0]);
+    ::close(state_->wakeUp[1]);
+}
+
+bool SilentRelay::silent() const
+{
+    return state_->silent;
 }
 
 } // namespace testing

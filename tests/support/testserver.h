@@ -4,6 +4,7 @@
 
 #include "dbaccess/connection.h"
 
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <memory>
@@ -105,6 +106,33 @@ struct ProgramRun {
     QString standardError;
     QString standardOutput;
 };
+// Starts one of the built programs and leaves it running, for a test that
+// acts on it meanwhile (a signal, a lock let go of).
+std::unique_ptr<QProcess> startProgram(const QString& program, const QStringList& arguments = {});
+// The statements the server's sessions run now that begin with `prefix`
+// (case does not matter), other than the asker's own.
+int statementsRunning(const QString& prefix);
+// Waits up to `timeoutMs` for a session to run a statement beginning with
+// `prefix` that waits for a lock; false when none did.
+bool waitForLockWait(const QString& prefix, int timeoutMs = 30000);
+
+// A loopback port that passes every connection on to the test server until
+// it sees `marker` in what a client sends; from then on it forwards nothing,
+// either way, and keeps every socket open, as a network that drops without
+// a word. Connections made after that are taken and left unanswered.
+class SilentRelay {
+public:
+    explicit SilentRelay(const QByteArray& marker);
+    ~SilentRelay();
+    int port() const { return port_; }
+    bool silent() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+    int port_ = 0;
+};
+
 // Starts one of the built programs and waits for it to end.
 ProgramRun runProgram(const QString& program, const QStringList& arguments = {}, const QProcessEnvironment& extra = {},
                       int timeoutMs = 120000);
