@@ -5,6 +5,8 @@ namespace db {
 const QString MaintenanceLock::kTake =
     QStringLiteral("SELECT GET_LOCK('tarnel_maintenance', 0) AS taken, IS_USED_LOCK('tarnel_maintenance') AS holder");
 const QString MaintenanceLock::kRelease = QStringLiteral("SELECT RELEASE_LOCK('tarnel_maintenance')");
+const QString MaintenanceLock::kShortIdleTimeout =
+    QStringLiteral("SET SESSION wait_timeout=%1").arg(MaintenanceLock::kIdleSeconds);
 
 namespace {
 
@@ -33,6 +35,7 @@ MaintenanceLock::MaintenanceLock(Connection& connection) : connection_(connectio
     if (number(0) != 1)
         throw Refused(number(1));
     held_ = true;
+    connection_.execute(kShortIdleTimeout, QStringLiteral("idleTimeout"));
 }
 
 MaintenanceLock::~MaintenanceLock()

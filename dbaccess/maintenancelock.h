@@ -9,7 +9,8 @@ namespace db {
 // programs take on the session of their run, without waiting, right before
 // its first statement, and release at its end. The server frees it by
 // itself when the session ends, so a run cut by a lost connection never
-// blocks the next start.
+// blocks the next start, and one whose client vanished blocks it for
+// minutes at most (kShortIdleTimeout).
 class MaintenanceLock {
 public:
     // Another session holds the lock; nothing was changed.
@@ -26,6 +27,13 @@ public:
 
     static const QString kTake;    // "getLock": takes the lock, or tells who holds it
     static const QString kRelease; // "releaseLock"
+    // "idleTimeout": right after the lock is taken, the session's idle limit
+    // becomes kIdleSeconds. A run never idles that long between two
+    // statements, so only a client that has vanished (a dropped network
+    // keeps its socket open on the server) is ended by it, and with it the
+    // lock, within minutes instead of the server's eight hours.
+    static const QString kShortIdleTimeout;
+    static constexpr int kIdleSeconds = 120;
 
     // Takes the lock on `connection`; throws Refused when another session
     // holds it.

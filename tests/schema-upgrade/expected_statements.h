@@ -148,6 +148,9 @@ inline QString actionText(const QString& holder)
 // The server's maintenance lock, taken before the first statement of a run
 // and released after its last one.
 inline const QString takeLock = detail::golden().takeLock;
+// Sent right after the lock is taken: a vanished client's session ends, and
+// lets go of the lock, within minutes.
+inline const QString shortIdleTimeout = QStringLiteral("SET SESSION wait_timeout=120");
 inline const QString releaseLock = detail::golden().releaseLock;
 // The probe for the version table, read before a run's first change.
 inline const QString versionTableHolder = detail::golden().versionTableHolder;

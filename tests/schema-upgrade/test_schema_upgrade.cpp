@@ -169,7 +169,7 @@ QStringList expectedStatements(bool withBaza1, const std::function<bool(int step
     const QList<expected::Step> steps = expected::steps();
     QStringList out;
     if (fromTheWindow)
-        out << main1 + QLatin1Char('|') + expected::takeLock;
+        out << main1 + QLatin1Char('|') + expected::takeLock << main1 + QLatin1Char('|') + expected::shortIdleTimeout;
     out << main1 + QLatin1Char('|') + expected::versionTable;
     // A row that already holds the version is stamped already.
     const bool stamped = !stampChangesTheRow;
@@ -768,8 +768,8 @@ private slots:
             QCOMPARE(run.errors, QStringList{message + QLatin1Char('.')});
             QVERIFY(!run.closed() && (run.upgrade->state() == upgrade::Upgrade::State::Failed));
             QCOMPARE(run.sent,
-                     (QStringList{main1 + "|" + expected::takeLock, main1 + "|" + expected::versionTable,
-                                  main1 + "|" + expected::releaseLock}));
+                     (QStringList{main1 + "|" + expected::takeLock, main1 + "|" + expected::shortIdleTimeout,
+                                  main1 + "|" + expected::versionTable, main1 + "|" + expected::releaseLock}));
             QCOMPARE(testing::databaseDigest(schemas), before);
         }
         // The program, unattended: exit code 1, the message, nothing changed,

@@ -56,6 +56,7 @@ const QString scratch1 = QStringLiteral("SELECT * FROM information_schema.column
 const QString scratch2 = QStringLiteral("SELECT * FROM information_schema.columns WHERE table_schema='baza1' AND table_name='tarifa2022'");
 // The server's maintenance lock around the whole run.
 const QString takeLock = QStringLiteral("SELECT GET_LOCK('tarnel_maintenance', 0) AS taken, IS_USED_LOCK('tarnel_maintenance') AS holder");
+const QString shortIdleTimeout = QStringLiteral("SET SESSION wait_timeout=120");
 const QString releaseLock = QStringLiteral("SELECT RELEASE_LOCK('tarnel_maintenance')");
 } // namespace quoted
 // clang-format on
@@ -135,7 +136,7 @@ QStringList resumedPass(const QString& database)
 // The statements of a whole run: the lock taken first and released last.
 QStringList wholeRun(const QStringList& statements)
 {
-    return QStringList{quoted::takeLock} + statements + QStringList{quoted::releaseLock};
+    return QStringList{quoted::takeLock, quoted::shortIdleTimeout} + statements + QStringList{quoted::releaseLock};
 }
 
 Row row(const QString& code, const QString& opis, std::optional<QString> stapka, std::optional<QString> em,

@@ -57,6 +57,7 @@ const QString scratch1 = QStringLiteral("SELECT * FROM information_schema.column
 const QString scratchRates1 = QStringLiteral("SELECT * FROM information_schema.columns WHERE table_schema='baza' AND table_name='tarifa2022_2'");
 // The server's maintenance lock around the whole run.
 const QString takeLock = QStringLiteral("SELECT GET_LOCK('tarnel_maintenance', 0) AS taken, IS_USED_LOCK('tarnel_maintenance') AS holder");
+const QString shortIdleTimeout = QStringLiteral("SET SESSION wait_timeout=120");
 const QString releaseLock = QStringLiteral("SELECT RELEASE_LOCK('tarnel_maintenance')");
 } // namespace quoted
 // clang-format on
@@ -107,7 +108,7 @@ QStringList onePass(const QString& requirement)
 // The statements of a whole run: the lock taken first and released last.
 QStringList wholeRun(const QStringList& statements)
 {
-    return QStringList{quoted::takeLock} + statements + QStringList{quoted::releaseLock};
+    return QStringList{quoted::takeLock, quoted::shortIdleTimeout} + statements + QStringList{quoted::releaseLock};
 }
 
 // The two bulk INSERTs, built here from the data files.
