@@ -119,9 +119,12 @@ class PersonsEditorTest : public QObject {
     }
 
     // Shows the window as the program does and waits for its start.
-    void openWindow()
+    void openWindow(int lockWaitSeconds = 0)
     {
-        window = std::make_unique<PersonsWindow>(db::Settings::connection(QStringLiteral("baza")));
+        db::ConnectionSettings settings = db::Settings::connection(QStringLiteral("baza"));
+        if (lockWaitSeconds > 0)
+            settings.lockWaitTimeoutSeconds = lockWaitSeconds;
+        window = std::make_unique<PersonsWindow>(settings);
         window->grid()->confirmDeletion = [this](QWidget*) {
             ++deletionQuestions;
             return deletionAnswer;
@@ -842,6 +845,46 @@ private slots:
         QVERIFY(changesSent().first().startsWith("INSERT INTO `lica` (`ime`, "));
         QCOMPARE(stored("ime"), (QStringList{"Марија", "Горан", "Ана", "Бојан"}));
         QCOMPARE(shown().size(), 4);
+    }
+
+    // Another session holds lica while a save waits: the window keeps its
+    // events going, takes no keys and no close meanwhile (none is replayed
+    // afterwards), the save ends after the bounded wait naming that session,
+    // and the change stays for the next save, which stores it.
+    void aSaveThatWaitsForTheTableKeepsTheWindowAliveAndLosesNothing()
+    {
+        makeTable(twoPersons);
+        openWindow(2);
+        retype(Ime, "Ана"); // into the new row the window starts with
+        auto holder = testing::connect();
+        const QString holderId = testing::scalar(*holder, QStringLiteral("SELECT CONNECTION_ID()"));
+        holder->execute(QStringLiteral("LOCK TABLES lica WRITE"));
+
+        int ticks = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+        tick.start(100);
+        QTimer::singleShot(500, [this] {
+            typeText(field(Prezime), "XYZ");
+            window->close();
+        });
+        const QString prezime = field(Prezime)->text();
+        clickButton("Button1");
+
+        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+        QCOMPARE(reported().size(), 1);
+        QVERIFY2(reported().first().contains(
+                     QStringLiteral("Table lica is in use by another session: connection %1, root@").arg(holderId)),
+                 qPrintable(reported().first()));
+        QVERIFY(window->isVisible());
+        QCOMPARE(field(Prezime)->text(), prezime);
+        QCOMPARE(field(Ime)->text(), QStringLiteral("Ана"));
+
+        holder->execute(QStringLiteral("UNLOCK TABLES"));
+        QCOMPARE(stored("ime"), (QStringList{"Марија", "Горан"}));
+        clickButton("Button1");
+        QCOMPARE(reported().size(), 1);
+        QCOMPARE(stored("ime"), (QStringList{"Марија", "Горан", "Ана"}));
     }
 
     void aRefusedPersonDoesNotStopTheOthers_data()
