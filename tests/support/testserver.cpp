@@ -298,12 +298,13 @@ bool waitForLockWait(const QString& prefix, int timeoutMs)
     const QString sql = QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE %1"
                                        " AND STATE LIKE '%lock%'")
                             .arg(c->quote(prefix + QLatin1Char('%')));
-    for (int waited = 0; waited < timeoutMs; waited += 100) {
+    for (int waited = 0;; waited += 100) {
         if (scalar(*c, sql) != QLatin1String("0"))
             return true;
+        if (waited >= timeoutMs)
+            return false;
         QThread::msleep(100);
     }
-    return false;
 }
 
 struct SilentRelay::State {
