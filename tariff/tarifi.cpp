@@ -1,5 +1,7 @@
 #include "tariff/tarifi.h"
 
+#include "dbaccess/error.h"
+
 namespace tariff {
 namespace {
 
