@@ -12,38 +12,35 @@ const QString kWouldUpdate = QStringLiteral("would update");
 const QString kRefused = QStringLiteral("refused");
 const QString kWouldFinish = QStringLiteral("would finish an interrupted pass");
 
+// How the plan names each kind of change: in JSON, and in its text.
+struct KindNames {
+    Change change;
+    const char* json;
+    const char* words;
+};
+constexpr KindNames kKindNames[] = {
+    {Change::Inserted, "inserted", "codes inserted"},
+    {Change::Marked, "marked", "marked"},
+    {Change::Superseded, "superseded", "superseded"},
+    {Change::RateChanged, "ratesChanged", "rates changed"},
+};
+
+const KindNames& namesOf(Change change)
+{
+    for (const KindNames& k : kKindNames)
+        if (k.change == change)
+            return k;
+    Q_UNREACHABLE();
+}
+
 QLatin1String kindName(Change change)
 {
-    switch (change) {
-    case Change::None:
-        break;
-    case Change::Inserted:
-        return QLatin1String("inserted");
-    case Change::Marked:
-        return QLatin1String("marked");
-    case Change::Superseded:
-        return QLatin1String("superseded");
-    case Change::RateChanged:
-        return QLatin1String("ratesChanged");
-    }
-    return QLatin1String("none");
+    return QLatin1String(namesOf(change).json);
 }
 
 QLatin1String kindWords(Change change)
 {
-    switch (change) {
-    case Change::None:
-        break;
-    case Change::Inserted:
-        return QLatin1String("codes inserted");
-    case Change::Marked:
-        return QLatin1String("marked");
-    case Change::Superseded:
-        return QLatin1String("superseded");
-    case Change::RateChanged:
-        return QLatin1String("rates changed");
-    }
-    return QLatin1String("unchanged");
+    return QLatin1String(namesOf(change).words);
 }
 
 } // namespace
