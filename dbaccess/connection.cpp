@@ -201,8 +201,11 @@ void Connection::connect()
     const unsigned timeout = static_cast<unsigned>(settings_.connectTimeoutSeconds);
     mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     // Every exchange goes through untilAnswered(), so that a waiting
-    // statement can leave the program's events going.
-    mysql_options(m, MYSQL_OPT_NONBLOCK, nullptr);
+    // statement can leave the program's events going. The client library
+    // runs each call on a stack of its own; the authentication plugins need
+    // more than its default.
+    const std::size_t callStack = 256 * 1024;
+    mysql_options(m, MYSQL_OPT_NONBLOCK, &callStack);
     if (settings_.readTimeoutSeconds > 0) {
         const unsigned readTimeout = static_cast<unsigned>(settings_.readTimeoutSeconds);
         mysql_optionsv(m, MYSQL_OPT_READ_TIMEOUT, &readTimeout);

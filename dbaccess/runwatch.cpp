@@ -75,7 +75,8 @@ bool RunWatch::await(const PendingStatement& statement, qintptr socket, bool for
         return false;
     if (sentOn_ != &statement.connection)
         sinceSent_.start(); // a connect, which sends no statement first
-    report_ = WaitReport{statement.holder, statement.text};
+    // A connect has no holder: the connection's name stands for it.
+    report_ = WaitReport{statement.holder.isEmpty() ? statement.connection.name() : statement.holder, statement.text};
     sinceRefresh_.invalidate();
     sinceAnswer_.start();
     ownSessionIdle_ = 0;
