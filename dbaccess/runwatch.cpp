@@ -140,7 +140,10 @@ template <class Read> bool RunWatch::monitorRead(Read&& read)
     bool answered = true;
     try {
         read(*monitor_);
+        report_.monitorProblem.clear();
     } catch (const Error& error) {
+        // Shown on the wait line; a silent server also ends the wait.
+        report_.monitorProblem = error.text();
         answered = !isClientFailure(error);
         if (!answered)
             monitor_->connection().close(); // the next read connects anew

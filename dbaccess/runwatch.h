@@ -26,6 +26,8 @@ struct WaitReport {
     // How long the monitoring session has had no answer from the server; 0
     // while it gets them.
     qint64 unansweredMs = 0;
+    // The monitoring session's last failure, when its read failed.
+    QString monitorProblem;
 
     bool waitsForLock() const { return state.contains(QStringLiteral("lock"), Qt::CaseInsensitive); }
 };

@@ -114,6 +114,8 @@ QString WaitDisplay::statusText(const QString& stage, const db::WaitReport& repo
     }
     if (report.unansweredMs >= 1000)
         text += QStringLiteral("; no answer from the server for %1 s").arg(report.unansweredMs / 1000);
+    if (!report.monitorProblem.isEmpty())
+        text += QStringLiteral(" (the server's process list could not be read: %1)").arg(report.monitorProblem);
     return text;
 }
 
