@@ -8,6 +8,7 @@
 #include "desktop/waitdisplay.h"
 
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 class QProgressBar;
@@ -63,7 +64,8 @@ private:
     void record(const JournalEntry& entry) override;
 
     void startOnce();
-    void perform(void (Run::*handler)());
+    // Runs a part of the run under the error reporter and the close guard.
+    void perform(const std::function<void()>& part);
     void complete();
 
     QLabel* label_;
