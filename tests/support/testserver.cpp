@@ -339,6 +339,8 @@ struct SilentRelay::State {
                 continue;
             if (fds[1].revents)
                 break;
+            // A pair accepted below is polled from the next round on.
+            const qsizetype polled = pairs.size();
             if (fds[0].revents & POLLIN) {
                 const int client = ::accept(listener, nullptr, nullptr);
                 if (client >= 0) {
@@ -358,6 +360,10 @@ struct SilentRelay::State {
             }
             QList<std::pair<int, int>> live;
             for (qsizetype i = 0; i < pairs.size(); ++i) {
+                if (i >= polled) {
+                    live.append(pairs[i]);
+                    continue;
+                }
                 const auto [client, server] = pairs[i];
                 bool ended = false;
                 for (const auto& [from, to] : {std::pair{client, server}, std::pair{server, client}}) {
