@@ -7,6 +7,12 @@ void RunAccount::passStarted(const QString&)
     current_ = {};
 }
 
+void RunAccount::backupReport(const backup::Report& report)
+{
+    if (const QString line = report.accountLine(); !line.isEmpty())
+        lines_ << line;
+}
+
 void RunAccount::stepDone(const WalkStep& step)
 {
     switch (step.change) {

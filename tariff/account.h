@@ -16,6 +16,7 @@ public:
     explicit RunAccount(bool withRates) : withRates_(withRates) { }
 
     void passStarted(const QString& database) override;
+    void backupReport(const backup::Report& report) override;
     void stepDone(const WalkStep& step) override;
     void passFinished(const QString& database, PassOutcome outcome) override;
 

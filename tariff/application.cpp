@@ -9,6 +9,7 @@
 #include "desktop/programstart.h"
 
 #include <QApplication>
+#include <optional>
 
 namespace tariff {
 
@@ -23,6 +24,7 @@ int showPlan(int argc, char* argv[], const Program& program)
     int exitCode = desktop::ProgramStart::kPlanFailed;
     desktop::ErrorReporter::instance().guard([&] {
         PlanAccount plan(program);
+        plan.setBackupOptions(backup::Options::fromSettings(app.arguments()));
         const std::unique_ptr<Run> run = Run::plan(program, plan);
         try {
             run->mainPass();
@@ -47,6 +49,11 @@ int runApplication(int argc, char* argv[], const Program& program)
     QApplication app(argc, argv);
     desktop::ProgramStart start(program.name, app.arguments());
     Window window(program);
+    std::optional<backup::Writer> backup;
+    if (!desktop::ErrorReporter::instance().guard(
+            [&] { backup.emplace(backup::Options::fromSettings(app.arguments()), program.name); }))
+        return 1;
+    window.run().setBackup(&*backup);
     RunAccount account(program.rateChanges.has_value());
     if (start.unattended) {
         window.addObserver(account);

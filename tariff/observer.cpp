@@ -19,6 +19,11 @@ void RunObservers::passStarted(const QString& database)
     each([&](RunObserver& o) { o.passStarted(database); });
 }
 
+void RunObservers::backupReport(const backup::Report& report)
+{
+    each([&](RunObserver& o) { o.backupReport(report); });
+}
+
 void RunObservers::passRefused(const QString& database, const QString& reason)
 {
     each([&](RunObserver& o) { o.passRefused(database, reason); });

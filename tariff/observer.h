@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backup/report.h"
 #include "dbaccess/error.h"
 #include "dbaccess/value.h"
 
@@ -68,6 +69,9 @@ public:
         Q_UNUSED(database)
         Q_UNUSED(reason)
     }
+    // The backup of the current pass's database, before its first change:
+    // being written, written, or none and why.
+    virtual void backupReport(const backup::Report& report) { Q_UNUSED(report) }
     // How the current pass's walks look their codes up.
     virtual void codeIndex(CodeIndex index) { Q_UNUSED(index) }
     // The code walk of the current pass has this many rows.
@@ -94,6 +98,7 @@ public:
     void databasesFound(int databases) override;
     void passStarted(const QString& database) override;
     void passRefused(const QString& database, const QString& reason) override;
+    void backupReport(const backup::Report& report) override;
     void codeIndex(CodeIndex index) override;
     void maximumKnown(int walkRows) override;
     void stepDone(const WalkStep& step) override;

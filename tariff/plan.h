@@ -4,6 +4,8 @@
 // run's own engine (Run::plan) through its observer.
 
 #include "tariff/observer.h"
+
+#include "backup/options.h"
 #include "tariff/program.h"
 
 #include <QJsonObject>
@@ -15,6 +17,8 @@ namespace tariff {
 class PlanAccount : public RunObserver {
 public:
     explicit PlanAccount(const Program& program) : program_(program) { }
+    // Where the run would write its backups, or why none.
+    void setBackupOptions(backup::Options options) { backup_ = std::move(options); }
 
     void passStarted(const QString& database) override;
     void passRefused(const QString& database, const QString& reason) override;
@@ -47,8 +51,11 @@ private:
     QList<Kind> kinds() const;
     Database& current(const QString& database);
 
+    QStringList databasesToBackUp() const;
+
     const Program& program_;
     QList<Database> databases_;
+    backup::Options backup_;
 };
 
 } // namespace tariff

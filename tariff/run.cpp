@@ -150,6 +150,8 @@ void Run::passOver(Statements::DatabaseProbes& probes, PassOutcome outcome)
     observer_.passStarted(database);
     if (outcome == PassOutcome::Updated && probes.requiredColumn)
         requireColumn(*probes.requiredColumn, database);
+    if (backup_ && mode_ == Mode::Run)
+        backup_->write({database}, [this](const backup::Report& report) { observer_.backupReport(report); });
     runPass(outcome == PassOutcome::Updated ? Marker::Add : Marker::AlreadyThere, probes.codeIndex);
 }
 

@@ -4,6 +4,7 @@
 #include "tariff/program.h"
 #include "tariff/statements.h"
 
+#include "backup/writer.h"
 #include "dbaccess/executor.h"
 
 #include <functional>
@@ -37,6 +38,10 @@ public:
     // that the observer hears what a run would do. Sends nothing but the
     // probes and the reads of tarifi.
     static std::unique_ptr<Run> plan(const Program& program, RunObserver& observer);
+
+    // Backs up each database just before its pass changes it (a database
+    // already updated gets none); a plan writes none.
+    void setBackup(backup::Writer* writer) { backup_ = writer; }
 
     // Opens the session now rather than at the first statement.
     void connect();
@@ -81,6 +86,7 @@ private:
     std::unique_ptr<Statements> statements_;
     std::unique_ptr<Tarifi> tarifi_;
     int databases_ = 0;
+    backup::Writer* backup_ = nullptr;
 };
 
 } // namespace tariff

@@ -4,7 +4,9 @@
 #include "desktop/closeguard.h"
 #include "desktop/textfit.h"
 
+#include <QDir>
 #include <QEvent>
+#include <QLocale>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -36,6 +38,7 @@ Window::Window(const Program& program, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       label_(new QLabel(QStringLiteral("Label1"), this)),
       bar_(new QProgressBar(this)),
+      backup_(new QLabel(this)),
       mainButton_(hiddenButton(this, QStringLiteral("Button2"), QStringLiteral("ТАРИФА 2022"))),
       closeButton_(new QPushButton(QStringLiteral("Затвори"), this)),
       observers_(*this),
@@ -62,6 +65,13 @@ Window::Window(const Program& program, QWidget* parent)
     bar_->setRange(0, kInitialBarMaximum);
     bar_->setValue(0);
     bar_->setTextVisible(false);
+
+    backup_->setObjectName(QStringLiteral("backup"));
+    backup_->setGeometry(24, 72, 513, 34);
+    backup_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    backup_->setTextFormat(Qt::PlainText);
+    backup_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    backup_->hide();
 
     // The run's three entry points as the main application's window names
     // them, never shown: Button2 the main pass, Button1 the second pass,
@@ -141,6 +151,32 @@ void Window::databasesFound(int databases)
 void Window::passStarted(const QString&)
 {
     walked_ = 0;
+    repaint_.now();
+}
+
+// The path on a line of its own, shortened in the middle where the window
+// is too narrow (the whole path in the tool tip): the file name stays seen.
+void Window::backupReport(const backup::Report& report)
+{
+    QString text;
+    switch (report.stage) {
+    case backup::Report::Stage::Skipped:
+        text = QStringLiteral("Без резервна копија на %1 (%2)").arg(report.database, report.reason);
+        break;
+    case backup::Report::Stage::Writing:
+        text = QStringLiteral("Резервна копија на %1 се запишува во:").arg(report.database);
+        break;
+    case backup::Report::Stage::Written:
+        text = QStringLiteral("Резервна копија на %1 (%2):")
+                   .arg(report.database, QLocale::c().formattedDataSize(report.bytes));
+        break;
+    }
+    const QString path = QDir::toNativeSeparators(report.path);
+    if (!path.isEmpty())
+        text += QLatin1Char('\n') + backup_->fontMetrics().elidedText(path, Qt::ElideMiddle, backup_->width());
+    backup_->setText(text);
+    backup_->setToolTip(path);
+    backup_->show();
     repaint_.now();
 }
 

@@ -43,6 +43,7 @@ public:
 
     bool started() const { return started_; }
     bool failed() const { return failed_; }
+    QLabel* backupLabel() const { return backup_; }
 
 signals:
     // The run completed (the window is closing) or stopped at a failure
@@ -56,6 +57,7 @@ protected:
 private:
     void databasesFound(int databases) override;
     void passStarted(const QString& database) override;
+    void backupReport(const backup::Report& report) override;
     void maximumKnown(int walkRows) override;
     void stepDone(const WalkStep& step) override;
     void passFinished(const QString& database, PassOutcome outcome) override;
@@ -68,6 +70,7 @@ private:
 
     QLabel* label_;
     QProgressBar* bar_;
+    QLabel* backup_; // the backup being written, or the last one written
     QPushButton* mainButton_;
     QPushButton* closeButton_;
     RunObservers observers_; // the added observers, then the window

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
@@ -23,6 +24,10 @@ void useSandboxServer()
     const QByteArray port = portFile.readAll().trimmed();
     qputenv("TARNEL_DB_HOST", "127.0.0.1");
     qputenv("TARNEL_DB_PORT", port);
+    // The backups of the runs a test starts go into a folder of the test's
+    // own, removed when it ends, never into the user's home.
+    static QTemporaryDir backups;
+    qputenv("TARNEL_BACKUP_FOLDER", backups.path().toUtf8());
 }
 
 static void run(const QString& program, const QStringList& args, const QByteArray& input = {})

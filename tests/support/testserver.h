@@ -11,7 +11,9 @@
 namespace testing {
 
 // Points the TARNEL_* settings of this process (and the programs it starts)
-// at the throwaway server. Call once, first thing in initTestCase().
+// at the throwaway server, and their backups (TARNEL_BACKUP_FOLDER) at a
+// temporary folder removed when the test ends. Call once, first thing in
+// initTestCase().
 void useSandboxServer();
 
 // Runs scripts/load-fixture: fresh databases baza, baza1 and test.
