@@ -1,6 +1,6 @@
 #pragma once
 
-#include "schema-upgrade/pass.h"
+#include "schema-upgrade/journal.h"
 
 #include <QList>
 #include <QStringList>
@@ -13,25 +13,16 @@ namespace upgrade {
 // A version row that the stamp changes (or inserts), or a newer one that it
 // leaves alone, has a line of its own. A run in which no guarded step acted
 // and the version row stayed as it was says that there was nothing to do.
-class RunAccount : public PassObserver {
+class RunAccount : public JournalSink {
 public:
-    void passStarted(const Pass& pass, int steps) override;
-    void stepDone(int number, StepOutcome outcome) override;
-    void stampDue(const db::Value& now, const QString& after) override;
-    void newerVersionKept(const db::Value& now, const QString& after) override;
+    void record(const JournalEntry& entry) override;
 
     QStringList lines() const;
 
 private:
     QString versionLine_;         // empty: nothing to say of the version row
     bool versionChanged_ = false; // the stamp writes the row
-    struct Tally {
-        QString database;
-        int acted = 0;
-        int inPlace = 0;
-        int everyStart = 0;
-    };
-    QList<Tally> passes_;
+    QList<PassTally> passes_;
 };
 
 } // namespace upgrade

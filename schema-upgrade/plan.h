@@ -6,6 +6,7 @@
 // still go to the server; nothing else does.
 
 #include "schema-upgrade/exeswap.h"
+#include "schema-upgrade/journal.h"
 #include "schema-upgrade/pass.h"
 #include "schema-upgrade/upgraderun.h"
 
@@ -43,13 +44,13 @@ struct PlannedStep {
 
     // Unconditional steps and the loop act on every start: listed, but
     // not work that is pending.
-    bool everyStart() const;
-    bool pending() const { return !everyStart() && outcome != StepOutcome::InPlace; }
+    bool everyStart() const { return step(number).runsEveryStart(); }
 };
 
 struct PlannedPass {
     const Pass* pass = nullptr;
     QList<PlannedStep> steps;
+    PassTally tally; // as the run's account counts them
 };
 
 struct UpgradePlan {
@@ -68,21 +69,18 @@ struct UpgradePlan {
 };
 
 // Records the run's changes instead of sending them, step by step.
-class PlanRecorder : public PassObserver, public db::Executor {
+class PlanRecorder : public JournalSink, public db::Executor {
 public:
     quint64 execute(db::Command& command) override;
     bool sendsChanges() const override { return false; }
 
-    void passStarted(const Pass& pass, int steps) override;
-    void actionChecked(int number, int action, bool inPlace, bool byStamp) override;
-    void stepDone(int number, StepOutcome outcome) override;
-    void stampDue(const db::Value& now, const QString& after) override;
-    void newerVersionKept(const db::Value& now, const QString& after) override;
-    void finished() override;
+    void record(const JournalEntry& entry) override;
 
     UpgradePlan plan;
 
 private:
+    void stepDone(int number, StepOutcome outcome);
+
     QList<PlannedStatement> current_; // since the last step ended
     QList<PlannedAction> checked_;    // the same
 };

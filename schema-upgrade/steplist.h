@@ -85,6 +85,10 @@ struct Step {
     const char* table = nullptr;
     const char* column = nullptr;
     std::vector<Action> actions;
+
+    // Unconditional steps and the loop act on every start: they are not
+    // work that is pending, nor work already in place.
+    bool runsEveryStart() const { return kind == StepKind::Unconditional || kind == StepKind::Loop; }
 };
 
 // The 48 steps in numeric order.
