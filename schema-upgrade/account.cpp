@@ -5,6 +5,10 @@ namespace upgrade {
 void RunAccount::record(const JournalEntry& entry)
 {
     std::visit(maintenance::Handle{
+                   [this](const entry::Backup& e) {
+                       if (const QString line = e.report.accountLine(); !line.isEmpty())
+                           backupLines_ << line;
+                   },
                    [this](const entry::PassStarted& e) { passes_.append({e.pass->database.name}); },
                    [this](const entry::StepDone& e) {
                        if (!passes_.isEmpty())
@@ -28,7 +32,7 @@ void RunAccount::record(const JournalEntry& entry)
 
 QStringList RunAccount::lines() const
 {
-    QStringList out;
+    QStringList out = backupLines_;
     bool anyActed = false;
     for (const PassTally& t : passes_) {
         const QString everyStart = QStringLiteral("%1 steps that run on every start").arg(t.everyStart);

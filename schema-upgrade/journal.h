@@ -6,6 +6,7 @@
 
 #include "schema-upgrade/steplist.h"
 
+#include "backup/report.h"
 #include "dbaccess/error.h"
 #include "dbaccess/value.h"
 #include "maintenance/journal.h"
@@ -28,6 +29,11 @@ struct RunStarted { };
 // upgrade of the databases goes on all the same.
 struct ExecutableNotReplaced {
     QString problem;
+};
+// The backup before the first change: a file being written, written, or
+// none and why.
+struct Backup {
+    backup::Report report;
 };
 // The run has found the version table it stamps at the end; its first
 // change follows.
@@ -73,9 +79,9 @@ struct Failed {
 
 } // namespace entry
 
-using Journal = maintenance::Journal<entry::RunStarted, entry::ExecutableNotReplaced, entry::ReadyToChange,
-                                     entry::PassStarted, entry::ActionChecked, entry::StepDone, entry::StampDue,
-                                     entry::NewerVersionKept, entry::Finished, entry::Failed>;
+using Journal = maintenance::Journal<entry::RunStarted, entry::ExecutableNotReplaced, entry::Backup,
+                                     entry::ReadyToChange, entry::PassStarted, entry::ActionChecked, entry::StepDone,
+                                     entry::StampDue, entry::NewerVersionKept, entry::Finished, entry::Failed>;
 using JournalEntry = Journal::Entry;
 using JournalSink = Journal::Sink;
 

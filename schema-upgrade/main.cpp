@@ -6,6 +6,7 @@
 // anything (--json: as one JSON document).
 // Exit codes: upgrade::Upgrade::exitCode(); 1 also when the program cannot
 // connect to baza. A plan: 0 nothing to do, 2 work pending, 1 an error.
+#include "backup/options.h"
 #include "desktop/errorreporter.h"
 #include "dbaccess/settings.h"
 #include "desktop/programstart.h"
@@ -28,8 +29,9 @@ int showPlan(int argc, char* argv[])
     int exitCode = desktop::ProgramStart::kPlanFailed;
     desktop::ErrorReporter::instance().guard([&] {
         upgrade::UpgradeComponents components;
-        const upgrade::UpgradePlan plan = upgrade::planUpgrade(components, QString::fromLatin1(upgrade::kTargetVersion),
-                                                               db::Settings::applicationFolder());
+        upgrade::UpgradePlan plan = upgrade::planUpgrade(components, QString::fromLatin1(upgrade::kTargetVersion),
+                                                         db::Settings::applicationFolder());
+        plan.backup = backup::Options::fromSettings(app.arguments());
         exitCode = start.printPlan(plan.text(), plan.json(), plan.pending());
     });
     return exitCode;
@@ -62,8 +64,10 @@ int main(int argc, char* argv[])
     // The connections and holders; MyConnection1 connects. A failure ends
     // the program with exit code 1 before the window is shown.
     std::unique_ptr<upgrade::Upgrade> run;
-    if (!desktop::ErrorReporter::instance().guard(
-            [&] { run = std::make_unique<upgrade::Upgrade>(db::Settings::applicationFolder()); }))
+    if (!desktop::ErrorReporter::instance().guard([&] {
+            run = std::make_unique<upgrade::Upgrade>(db::Settings::applicationFolder());
+            run->setBackup(backup::Options::fromSettings(app.arguments()));
+        }))
         return 1;
     upgrade::UpgradeWindow window(*run);
 

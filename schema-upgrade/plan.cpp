@@ -1,5 +1,8 @@
 #include "schema-upgrade/plan.h"
 
+#include "backup/plantext.h"
+#include "schema-upgrade/backupstep.h"
+
 #include <QJsonArray>
 
 namespace upgrade {
@@ -169,6 +172,7 @@ QStringList UpgradePlan::text() const
         out << QStringLiteral("executable: %1").arg(swap.problem);
         break;
     }
+    out << backup::planLine(backup, databasesChangedBy(*this), QStringLiteral("before the first change"));
     out << (pending() ? QStringLiteral("work pending: the upgrade would change the databases")
                       : QStringLiteral("nothing to do: every guarded step is in place and the version is stamped"));
     return out;
@@ -241,6 +245,7 @@ QJsonObject UpgradePlan::json() const
          QJsonObject{{QStringLiteral("staged"), swap.outcome != SwapResult::Outcome::NothingStaged},
                      {QStringLiteral("wouldReplace"), swap.outcome == SwapResult::Outcome::Replaced},
                      {QStringLiteral("problem"), swap.failed() ? QJsonValue(swap.problem) : QJsonValue::Null}}},
+        {QStringLiteral("backup"), backup::planJson(backup, databasesChangedBy(*this))},
     };
 }
 

@@ -10,6 +10,7 @@
 #include "schema-upgrade/pass.h"
 #include "schema-upgrade/upgraderun.h"
 
+#include "backup/options.h"
 #include "dbaccess/executor.h"
 
 #include <QJsonObject>
@@ -59,7 +60,8 @@ struct UpgradePlan {
     QString versionAfter;
     bool versionNewer = false; // versionNow is newer than versionAfter: the row is left alone
     QList<PlannedStatement> stamp;
-    SwapResult swap; // Replaced: the staged file would be put in place
+    SwapResult swap;        // Replaced: the staged file would be put in place
+    backup::Options backup; // where the run would write its backups, or why none
 
     // True when a guarded step would act or the version row does not hold
     // the version yet.

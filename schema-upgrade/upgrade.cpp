@@ -1,5 +1,7 @@
 #include "schema-upgrade/upgrade.h"
 
+#include "schema-upgrade/backupstep.h"
+
 #include "dbaccess/maintenancelock.h"
 
 #include <optional>
@@ -56,7 +58,13 @@ void Upgrade::run()
     state_ = State::Failed; // until it completes
     journal_.record(entry::RunStarted{});
 
-    UpgradeRun(components_->resources(), version_, journal_).run();
+    UpgradeRun run(components_->resources(), version_, journal_);
+    std::optional<UpgradeBackup> backup;
+    if (backup_) {
+        backup.emplace(*backup_, version_, journal_);
+        run.setBeforeFirstChange([&backup] { (*backup)(); });
+    }
+    run.run();
     lock->release();
     state_ = State::Completed;
 }

@@ -9,7 +9,10 @@
 #include "schema-upgrade/journal.h"
 #include "schema-upgrade/upgraderun.h"
 
+#include "backup/options.h"
+
 #include <memory>
+#include <optional>
 
 namespace upgrade {
 
@@ -25,6 +28,10 @@ public:
     Journal& journal() { return journal_; }
     UpgradeComponents& components() { return *components_; }
     const QString& version() const { return version_; }
+
+    // Backs up the databases the run will change once it is ready to change
+    // them, before the executable swap; without this call, no backup.
+    void setBackup(backup::Options options) { backup_ = std::move(options); }
 
     // Takes the maintenance lock, then runs: the executable swap once the
     // run is ready to change, the passes, the stamp, the lock released. The
@@ -58,6 +65,7 @@ private:
     Journal journal_;
     State state_ = State::NotStarted;
     SwapResult swap_;
+    std::optional<backup::Options> backup_;
 };
 
 } // namespace upgrade

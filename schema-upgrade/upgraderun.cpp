@@ -9,9 +9,9 @@
 
 namespace upgrade {
 
-UpgradeComponents::UpgradeComponents()
-    : connection1(QStringLiteral("MyConnection1"), db::Settings::connection(db::kMainDatabase.name)),
-      connection2(QStringLiteral("MyConnection2"), db::Settings::connection(QStringLiteral("test"))),
+UpgradeComponents::UpgradeComponents(const QStringList& names)
+    : connection1(names.at(0), db::Settings::connection(db::kMainDatabase.name)),
+      connection2(names.at(1), db::Settings::connection(QStringLiteral("test"))),
       holders(connection1),
       ver(connection2, QStringLiteral("ver"), QStringLiteral("select ver from ver")),
       baza1Set(connection1, QStringLiteral("Baza1Set"), db::schemaProbe(db::kSecondDatabase.name)),
@@ -75,6 +75,8 @@ VersionStanding versionStanding(const db::Value& now, const QString& target)
 void UpgradeRun::runPasses()
 {
     checkVersionTable();
+    if (beforeFirstChange_)
+        beforeFirstChange_();
     journal_.record(entry::ReadyToChange{});
 
     PassRunner runner(resources_.steps, journal_, executor_);

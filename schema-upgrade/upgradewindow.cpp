@@ -160,6 +160,12 @@ void UpgradeWindow::record(const JournalEntry& entry)
                        statusArea_->addProblem(e.problem);
                        repaint_.now();
                    },
+                   // The files stay shown: after a failure they are what
+                   // the administrator restores from.
+                   [this](const entry::Backup& e) {
+                       statusArea_->showBackup(e.report);
+                       repaint_.now();
+                   },
                    [this](const entry::PassStarted& e) {
                        statusArea_->passStarted(e.pass->database.name, e.steps);
                        repaint_.now();

@@ -1006,8 +1006,10 @@ private slots:
         const testing::ProgramRun run =
             testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--unattended")});
         QVERIFY2(run.exitCode == 0, qPrintable(run.standardError));
-        const QStringList account =
-            run.standardOutput.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^schema-upgrade: ")));
+        // The lines of the databases and the version (the backups' lines,
+        // before them, are another test's).
+        const QStringList account = run.standardOutput.split(QLatin1Char('\n'))
+                                        .filter(QRegularExpression(QStringLiteral("^schema-upgrade: (?!backup of )")));
         QStringList expected{account.value(0)}; // baza: already upgraded, ...
         if (!line.isEmpty())
             expected << QStringLiteral("schema-upgrade: ") + line;
@@ -1486,9 +1488,17 @@ private slots:
             testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--unattended")}, env);
         QVERIFY2(again.exitCode == 0, qPrintable(again.standardError));
         // Each run's account on standard output; the second one had nothing to do.
+        // The first run backed up the three databases before its first
+        // change; the second, with nothing to do, wrote no backup.
+        const auto backups = [](const testing::ProgramRun& r) {
+            return r.standardOutput.split(QLatin1Char('\n'))
+                .filter(QRegularExpression(QStringLiteral("^schema-upgrade: backup of ")));
+        };
+        QCOMPARE(backups(run).size(), 3);
+        QCOMPARE(backups(again), QStringList());
         const auto account = [](const testing::ProgramRun& r) {
             return r.standardOutput.split(QLatin1Char('\n'))
-                .filter(QRegularExpression(QStringLiteral("^schema-upgrade: ")));
+                .filter(QRegularExpression(QStringLiteral("^schema-upgrade: (?!backup of )")));
         };
         QCOMPARE(account(run).size(), 3);
         QVERIFY2(account(run)[0].startsWith(QStringLiteral("schema-upgrade: baza: ")), qPrintable(run.standardOutput));
