@@ -11,6 +11,8 @@ struct Report {
         Skipped, // no backup: `reason` says why (--no-backup, backup=no)
         Writing, // the dump client is writing `path`
         Written, // `path` is complete: `bytes` long, written in `seconds`
+        Failed,  // the dump of `path` failed and the file is removed; the
+                 // run stops with the error that says why
     };
     Stage stage = Stage::Writing;
     QString database;
@@ -22,7 +24,7 @@ struct Report {
     // The unattended account's line: "backup of baza: <path> (<bytes> bytes,
     // <seconds> s)", or "backup of baza: none (<reason>)" ("backup: none
     // (<reason>)" when skipped before the databases were known); empty
-    // while writing.
+    // while writing and for a failed dump (its error says it).
     QString accountLine() const;
 };
 

@@ -67,6 +67,7 @@ QString Report::accountLine() const
             return QStringLiteral("backup: none (%1)").arg(reason);
         return QStringLiteral("backup of %1: none (%2)").arg(database, reason);
     case Stage::Writing:
+    case Stage::Failed:
         break;
     case Stage::Written:
         return QStringLiteral("backup of %1: %2 (%3 bytes, %4 s)")
@@ -215,6 +216,7 @@ void Writer::dump(const QString& database, const Reporter& report)
                     .arg(QString::fromLatin1(kCompletedMark));
     if (!cause.isEmpty()) {
         QFile::remove(path);
+        report({Report::Stage::Failed, database, path});
         if (!clientText.isEmpty())
             cause += QStringLiteral(": ") + clientText;
         throw db::Error(QStringLiteral("The backup of %1 into %2 failed, so nothing was changed: %3")

@@ -98,10 +98,13 @@ void StatusArea::showBackup(const backup::Report& report)
                    .arg(report.database, QDir::toNativeSeparators(report.path),
                         QLocale::c().formattedDataSize(report.bytes));
         break;
+    case backup::Report::Stage::Failed:
+        line = QStringLiteral("Резервна копија на %1 не е запишана").arg(report.database);
+        break;
     }
-    // A written file takes the place of its "being written" line.
+    // The end of a dump takes the place of its "being written" line.
     const QString prefix = QStringLiteral("Резервна копија на %1").arg(report.database);
-    if (!backupLines_.isEmpty() && report.stage == backup::Report::Stage::Written
+    if (!backupLines_.isEmpty() && report.stage != backup::Report::Stage::Writing
         && backupLines_.last().startsWith(prefix))
         backupLines_.last() = line;
     else

@@ -170,6 +170,9 @@ void Window::backupReport(const backup::Report& report)
         text = QStringLiteral("Резервна копија на %1 (%2):")
                    .arg(report.database, QLocale::c().formattedDataSize(report.bytes));
         break;
+    case backup::Report::Stage::Failed:
+        text = QStringLiteral("Резервна копија на %1 не е запишана:").arg(report.database);
+        break;
     }
     const QString path = QDir::toNativeSeparators(report.path);
     if (!path.isEmpty())
