@@ -1,11 +1,19 @@
 #include "backup/optionfile.h"
 #include "backup/writer.h"
+#include "schema-upgrade/statusarea.h"
+#include "schema-upgrade/upgrade.h"
+#include "schema-upgrade/upgradewindow.h"
+#include "support/layout.h"
 #include "support/testserver.h"
 
 #include "dbaccess/settings.h"
+#include "desktop/errorreporter.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -84,6 +92,8 @@ private slots:
     void initTestCase()
     {
         testing::useSandboxServer();
+        desktop::ErrorReporter::instance().configure(QStringLiteral("schema-upgrade"),
+                                                     desktop::ErrorReporter::Mode::Collect);
         // A main-application folder with nothing staged: the upgrade has no
         // executable to put in place.
         static QTemporaryDir appDir;
@@ -129,6 +139,47 @@ private slots:
 
         for (const QString& database : kDatabases)
             restore(database, fileOf(database));
+        QCOMPARE(testing::databaseDigest(kDatabases), before);
+    }
+
+    // The upgrade window shows each file as it is written; when a later
+    // dump fails, the files written stay shown beside the error, and the
+    // databases are as they were.
+    void upgradeWindowShowsTheBackups()
+    {
+        QTemporaryDir dir;
+        const QString failsOnBaza1 = standIn(dir, QStringLiteral("dump-but-not-baza1"),
+                                             "for a; do last=\"$a\"; done\n"
+                                             "if [ \"$last\" = baza1 ]; then\n"
+                                             "  echo 'mariadb-dump: Got error: 2013: Lost connection' >&2; exit 2\n"
+                                             "fi\n"
+                                             "exec mariadb-dump \"$@\"\n");
+        testing::loadSample();
+        const QStringList before = testing::databaseDigest(kDatabases);
+        qputenv("TARNEL_DUMP_PROGRAM", failsOnBaza1.toUtf8());
+        upgrade::Upgrade run(db::Settings::applicationFolder());
+        run.setBackup(backup::Options::fromSettings({}));
+        qunsetenv("TARNEL_DUMP_PROGRAM");
+        upgrade::UpgradeWindow window(run);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        desktop::ErrorReporter::instance().clear();
+        QTest::mouseClick(window.continueButton(), Qt::LeftButton);
+
+        QCOMPARE(run.state(), upgrade::Upgrade::State::Failed);
+        QVERIFY(window.isVisible());
+        QCOMPARE(backupFiles().size(), 1);
+        const QString written = fileOf(QStringLiteral("baza"));
+        const QLabel* shown = window.statusArea()->backupLabel();
+        QVERIFY(shown->isVisible());
+        QCOMPARE(shown->text().split(QLatin1Char('\n')),
+                 QStringList({QStringLiteral("Резервна копија на baza: %1 (%2)")
+                                  .arg(written, QLocale::c().formattedDataSize(QFileInfo(written).size())),
+                              QStringLiteral("Резервна копија на baza1 не е запишана")}));
+        const QString problems = window.statusArea()->problemsLabel()->text();
+        QVERIFY2(problems.contains(QStringLiteral("The backup of baza1 into ")) && problems.contains("Lost connection"),
+                 qPrintable(problems));
+        QCOMPARE(testing::layoutProblems(window).join(QLatin1Char('\n')), QString());
         QCOMPARE(testing::databaseDigest(kDatabases), before);
     }
 
