@@ -1,8 +1,7 @@
 #pragma once
 
-#include "tariff/observer.h"
+#include "tariff/journal.h"
 
-#include <QList>
 #include <QStringList>
 
 namespace tariff {
@@ -10,27 +9,21 @@ namespace tariff {
 // The short account of a completed run that an unattended start prints:
 // per database, the codes inserted, marked and superseded (and the rates
 // changed, for a program with rate changes), or that it was already
-// updated. A run that updated no database says that there was nothing to do.
-class RunAccount : public RunObserver {
+// updated, each after the line of its backup (or why there is none). A run
+// that updated no database says that there was nothing to do.
+class RunAccount : public JournalSink {
 public:
     explicit RunAccount(bool withRates) : withRates_(withRates) { }
 
-    void passStarted(const QString& database) override;
-    void backupReport(const backup::Report& report) override;
-    void stepDone(const WalkStep& step) override;
-    void passFinished(const QString& database, PassOutcome outcome) override;
+    void record(const JournalEntry& entry) override;
 
     QStringList lines() const;
 
 private:
-    struct Tally {
-        int inserted = 0;
-        int marked = 0;
-        int superseded = 0;
-        int ratesChanged = 0;
-    };
+    void passFinished(const QString& database, PassOutcome outcome);
+
     bool withRates_;
-    Tally current_;
+    ChangeTally current_;
     QStringList lines_;
     bool anyUpdated_ = false;
 };

@@ -25,7 +25,8 @@ int showPlan(int argc, char* argv[], const Program& program)
     desktop::ErrorReporter::instance().guard([&] {
         PlanAccount plan(program);
         plan.setBackupOptions(backup::Options::fromSettings(app.arguments()));
-        const std::unique_ptr<Run> run = Run::plan(program, plan);
+        const Journal journal{&plan};
+        const std::unique_ptr<Run> run = Run::plan(program, journal);
         try {
             run->mainPass();
         } catch (const db::Error&) {
@@ -48,22 +49,25 @@ int runApplication(int argc, char* argv[], const Program& program)
 
     QApplication app(argc, argv);
     desktop::ProgramStart start(program.name, app.arguments());
-    Window window(program);
+    RunAccount account(program.rateChanges.has_value());
+    Journal journal;
+    if (start.unattended)
+        journal.add(account); // before the window, which closes when the run completes
+    Run run(program, journal);
     std::optional<backup::Writer> backup;
     if (!desktop::ErrorReporter::instance().guard(
             [&] { backup.emplace(backup::Options::fromSettings(app.arguments()), program.name); }))
         return 1;
-    window.run().setBackup(&*backup);
-    RunAccount account(program.rateChanges.has_value());
+    run.setBackup(&*backup);
+    Window window(program, run, journal);
     if (start.unattended) {
-        window.addObserver(account);
         // A failed run ends the unattended program; a window would wait for its close button.
         QObject::connect(&window, &Window::runEnded, &app, [&app](bool completed) {
             if (!completed)
                 app.exit(1);
         });
     }
-    if (program.connectsWithWindow && !desktop::ErrorReporter::instance().guard([&] { window.run().connect(); }))
+    if (program.connectsWithWindow && !desktop::ErrorReporter::instance().guard([&] { run.connect(); }))
         return 1;
     window.showAndActivate();
     const int exitCode = app.exec();

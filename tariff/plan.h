@@ -3,10 +3,10 @@
 // The plan of a tariff run: what each database would get, heard from the
 // run's own engine (Run::plan) through its observer.
 
-#include "tariff/observer.h"
+#include "tariff/journal.h"
+#include "tariff/program.h"
 
 #include "backup/options.h"
-#include "tariff/program.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -14,17 +14,13 @@
 
 namespace tariff {
 
-class PlanAccount : public RunObserver {
+class PlanAccount : public JournalSink {
 public:
     explicit PlanAccount(const Program& program) : program_(program) { }
     // Where the run would write its backups, or why none.
     void setBackupOptions(backup::Options options) { backup_ = std::move(options); }
 
-    void passStarted(const QString& database) override;
-    void passRefused(const QString& database, const QString& reason) override;
-    void codeIndex(CodeIndex index) override;
-    void stepDone(const WalkStep& step) override;
-    void passFinished(const QString& database, PassOutcome outcome) override;
+    void record(const JournalEntry& entry) override;
 
     // A database would be changed by the run.
     bool pending() const;
@@ -33,24 +29,25 @@ public:
     QStringList text() const;
     QJsonObject json() const;
 
-    // The counts of each kind of change, in the order shown.
-    enum Kind { Inserted, Marked, Superseded, RatesChanged, Kinds };
-    static constexpr int kExamples = 5; // the lowest codes of each kind are shown
+    static constexpr int kExamples = 5; // the lowest codes of each kind of change are shown
 
     struct Database {
         QString name;
         QString state;  // "already updated", "would update", "would finish an interrupted pass", "refused"
         QString reason; // refused: why
-        int counts[Kinds] = {};
-        QStringList examples[Kinds];
+        ChangeTally counts;
+        std::array<QStringList, 5> examples; // by Change
+        const QStringList& examplesOf(Change change) const { return examples[static_cast<std::size_t>(change)]; }
         CodeIndex index = CodeIndex::Own; // Temporary or LeftOver: the run adds or finds tarnel_tarifa and drops it
     };
     const QList<Database>& databases() const { return databases_; }
 
-private:
-    QList<Kind> kinds() const;
-    Database& current(const QString& database);
+    // The kinds of change the program makes, in the order shown.
+    QList<Change> kinds() const;
 
+private:
+    void stepDone(const WalkStep& step);
+    Database& current(const QString& database);
     QStringList databasesToBackUp() const;
 
     const Program& program_;
