@@ -211,9 +211,15 @@ QString insertOf(const QString& code)
 } // namespace
 
 // The program's own lines of standard output.
+// The account's lines of the databases (the backups' lines are counted apart).
 QStringList accountLines(const QString& output)
 {
-    return output.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^tariff-remap: ")));
+    return output.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^tariff-remap: (?!backup of )")));
+}
+
+QStringList backupLines(const QString& output)
+{
+    return output.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^tariff-remap: backup of ")));
 }
 
 class TariffRemap : public QObject {
@@ -874,6 +880,7 @@ private slots:
         QCOMPARE(accountLines(run.standardOutput),
                  (QStringList{"tariff-remap: baza: 3 codes inserted, 7 marked, 1 superseded",
                               "tariff-remap: baza1: 3 codes inserted, 7 marked, 1 superseded"}));
+        QCOMPARE(backupLines(run.standardOutput).size(), 2);
 
         // Started again: nothing to do, and it says so.
         const testing::ProgramRun again =
@@ -882,6 +889,7 @@ private slots:
         QCOMPARE(accountLines(again.standardOutput),
                  (QStringList{"tariff-remap: baza: already updated", "tariff-remap: baza1: already updated",
                               "tariff-remap: nothing to do: every database was already updated"}));
+        QCOMPARE(backupLines(again.standardOutput), QStringList());
     }
 
     // The session opens with the window: a server that cannot be reached
