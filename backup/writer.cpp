@@ -197,6 +197,12 @@ void Writer::dump(const QString& database, const Reporter& report)
     client.setProgram(client_->path);
     client.setArguments(QStringList{options.argument()} + dumpArguments(database, path));
     client.setStandardInputFile(QProcess::nullDevice());
+    // The option file is the client's only source of the account: a password
+    // in the environment stays with this program.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("TARNEL_DB_PASSWORD"));
+    environment.remove(QStringLiteral("MYSQL_PWD"));
+    client.setProcessEnvironment(environment);
     client.start();
     client.waitForFinished(-1);
     const QString clientText = QString::fromLocal8Bit(client.readAllStandardError()).trimmed();
