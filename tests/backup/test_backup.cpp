@@ -4,6 +4,9 @@
 #include "schema-upgrade/upgrade.h"
 #include "schema-upgrade/upgradewindow.h"
 #include "support/layout.h"
+#include "tariff/remap/program.h"
+#include "tariff/run.h"
+#include "tariff/window.h"
 #include "support/testserver.h"
 
 #include "dbaccess/settings.h"
@@ -181,6 +184,48 @@ private slots:
                  qPrintable(problems));
         QCOMPARE(testing::layoutProblems(window).join(QLatin1Char('\n')), QString());
         QCOMPARE(testing::databaseDigest(kDatabases), before);
+    }
+
+    // The tariff window shows the file of the current pass; when the dump of
+    // baza1 fails after baza's pass, it says so beside the error and the
+    // window stays open; baza1 is as it was.
+    void tariffWindowShowsTheBackup()
+    {
+        QTemporaryDir dir;
+        const QString failsOnBaza1 = standIn(dir, QStringLiteral("dump-but-not-baza1"),
+                                             "for a; do last=\"$a\"; done\n"
+                                             "if [ \"$last\" = baza1 ]; then\n"
+                                             "  echo 'mariadb-dump: Got error: 2013: Lost connection' >&2; exit 2\n"
+                                             "fi\n"
+                                             "exec mariadb-dump \"$@\"\n");
+        testing::loadSample();
+        const QStringList before = testing::databaseDigest({QStringLiteral("baza1")});
+        qputenv("TARNEL_DUMP_PROGRAM", failsOnBaza1.toUtf8());
+        backup::Writer writer(backup::Options::fromSettings({}), QStringLiteral("tariff-remap"));
+        qunsetenv("TARNEL_DUMP_PROGRAM");
+        tariff::Journal journal;
+        tariff::Run run(remap::program(), journal);
+        run.setBackup(&writer);
+        tariff::Window window(remap::program(), run, journal);
+        bool ended = false;
+        connect(&window, &tariff::Window::runEnded, &window, [&ended] { ended = true; });
+        desktop::ErrorReporter::instance().clear();
+        window.showAndActivate();
+        QVERIFY(QTest::qWaitFor([&ended] { return ended; }, 120000));
+
+        QVERIFY(window.failed() && window.isVisible());
+        const QStringList shown = window.backupLabel()->text().split(QLatin1Char('\n'));
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[0], QStringLiteral("Резервна копија на baza1 не е запишана:"));
+        QVERIFY2(window.backupLabel()->toolTip().contains(QStringLiteral("/baza1-")),
+                 qPrintable(window.backupLabel()->toolTip()));
+        QCOMPARE(backupFiles().size(), 1); // baza's
+        QVERIFY(!fileOf(QStringLiteral("baza")).isEmpty());
+        QVERIFY2(desktop::ErrorReporter::instance().reported().join(QString()).contains(
+                     QStringLiteral("The backup of baza1 into ")),
+                 qPrintable(desktop::ErrorReporter::instance().reported().join(QString())));
+        QCOMPARE(testing::layoutProblems(window).join(QLatin1Char('\n')), QString());
+        QCOMPARE(testing::databaseDigest({QStringLiteral("baza1")}), before);
     }
 
     // A run whose plan finds nothing to do writes no backup, and its plan
