@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QProcess>
 #include <QStorageInfo>
@@ -145,12 +146,14 @@ void Writer::checkSpace(const QStringList& databases)
                                                    "table_schema")
                                         .arg(names.join(QStringLiteral(", "))),
                                     kSizes);
+    QHash<QString, qint64> sizes;
+    for (const QList<db::Value>& row : r.rows)
+        sizes.insert(row.at(0).toText(), row.at(1).toText().toLongLong());
     qint64 total = 0;
-    QStringList each;
-    for (const QList<db::Value>& row : r.rows) {
-        const qint64 size = row.at(1).toText().toLongLong();
-        total += size;
-        each << QStringLiteral("%1 %2").arg(row.at(0).toText(), dataSize(size));
+    QStringList each; // in the order of the databases
+    for (const QString& database : databases) {
+        total += sizes.value(database);
+        each << QStringLiteral("%1 %2").arg(database, dataSize(sizes.value(database)));
     }
     const QStorageInfo storage(options_.folder);
     const qint64 free = storage.bytesAvailable();

@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 namespace {
 
 const QStringList kDatabases{QStringLiteral("baza"), QStringLiteral("baza1"), QStringLiteral("test")};
@@ -352,6 +354,49 @@ private slots:
         QCOMPARE(backupFiles(), QStringList());
         // The lock went with the run: a start after it is not refused.
         QCOMPARE(testing::runProgram(program, {QStringLiteral("--unattended")}).exitCode, 0);
+    }
+
+    // A backup folder with less free space than the databases hold: the run
+    // stops before its first change and names the folder and the sizes. The
+    // folder is a 64 KiB memory file system that only the run sees (a mount
+    // namespace of its own, where this machine allows one).
+    void tooLittleSpaceStopsTheRunBeforeAnyChange()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("small"));
+        QVERIFY(QDir().mkpath(folder));
+        const QStringList ownNamespace = geteuid() == 0 ? QStringList{QStringLiteral("-m")}
+                                                        : QStringList{QStringLiteral("-r"), QStringLiteral("-m")};
+        const auto inSmallFolder = [&](const QStringList& command) {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("TARNEL_BACKUP_FOLDER"), folder);
+            p.setProcessEnvironment(env);
+            p.start(QStringLiteral("unshare"),
+                    ownNamespace
+                        + QStringList{QStringLiteral("sh"), QStringLiteral("-c"),
+                                      QStringLiteral("mount -t tmpfs -o size=64k tmpfs \"$0\" && exec \"$@\""), folder}
+                        + command);
+            p.waitForFinished(120000);
+            return std::pair{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                             QString::fromLocal8Bit(p.readAllStandardError())};
+        };
+        if (inSmallFolder({QStringLiteral("true")}).first != 0)
+            QSKIP("no mount namespace for a small file system on this machine");
+
+        testing::loadSample();
+        const QStringList before = testing::databaseDigest(kDatabases);
+        const auto [exitCode, standardError] =
+            inSmallFolder({QStringLiteral(PROGRAM_DIR "/schema-upgrade"), QStringLiteral("--unattended")});
+        QCOMPARE(exitCode, 1);
+        const QString size = QStringLiteral("[0-9.]+ (bytes|[KMGT]iB)");
+        const QRegularExpression message(
+            QStringLiteral("Not enough free space for the backup in %1: %2 free, the databases hold %2 \\(baza %2, "
+                           "baza1 %2, test %2\\); free some space or name another folder with backup-folder "
+                           "\\(TARNEL_BACKUP_FOLDER\\); nothing was changed")
+                .arg(QRegularExpression::escape(folder), size));
+        QVERIFY2(message.match(standardError).hasMatch(), qPrintable(standardError));
+        QCOMPARE(testing::databaseDigest(kDatabases), before);
     }
 
     // The password reaches the dump client through an option file that only
