@@ -3,7 +3,9 @@
 // --unattended: no dialogs, the continue button is pressed as soon as the
 // window is shown, and problems go to standard error. With --plan: what the
 // run would do, on standard output, without a window and without changing
-// anything (--json: as one JSON document).
+// anything (--json: as one JSON document). Before its first change a run
+// backs up the databases it will change, unless --no-backup (or the setting
+// backup=no) says otherwise.
 // Exit codes: upgrade::Upgrade::exitCode(); 1 also when the program cannot
 // connect to baza. A plan: 0 nothing to do, 2 work pending, 1 an error.
 #include "backup/options.h"
