@@ -21,6 +21,11 @@ void RunAccount::stepDone(int number, StepOutcome outcome)
         ++tally.inPlace;
 }
 
+void RunAccount::serverWarnings(int, const QList<db::ServerWarning>& warnings)
+{
+    serverWarnings_ += static_cast<int>(warnings.size());
+}
+
 void RunAccount::stampDue(const db::Value& now, const QString& after)
 {
     if (now.isNull())
@@ -58,6 +63,9 @@ QStringList RunAccount::lines() const
     }
     if (!versionLine_.isEmpty())
         out << versionLine_;
+    if (serverWarnings_ > 0)
+        out << QStringLiteral("%1 warnings from the server while converting stored values (listed on standard error)")
+                   .arg(serverWarnings_);
     if (!anyActed && !versionChanged_)
         out << QStringLiteral("nothing to do: every change was already in place");
     return out;

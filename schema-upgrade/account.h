@@ -11,12 +11,14 @@ namespace upgrade {
 // per database, the guarded steps that acted and those whose change was
 // already in place; the steps that run on every start are counted apart.
 // A version row that the stamp changes (or inserts), or a newer one that it
-// leaves alone, has a line of its own. A run in which no guarded step acted
+// leaves alone, has a line of its own, and so have the server's warnings
+// (counted here; each is on standard error). A run in which no guarded step acted
 // and the version row stayed as it was says that there was nothing to do.
 class RunAccount : public PassObserver {
 public:
     void passStarted(const Pass& pass, int steps) override;
     void stepDone(int number, StepOutcome outcome) override;
+    void serverWarnings(int number, const QList<db::ServerWarning>& warnings) override;
     void stampDue(const db::Value& now, const QString& after) override;
     void newerVersionKept(const db::Value& now, const QString& after) override;
 
@@ -25,6 +27,7 @@ public:
 private:
     QString versionLine_;         // empty: nothing to say of the version row
     bool versionChanged_ = false; // the stamp writes the row
+    int serverWarnings_ = 0;
     struct Tally {
         QString database;
         int acted = 0;

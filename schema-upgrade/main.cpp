@@ -65,13 +65,20 @@ int main(int argc, char* argv[])
             w->continueButton()->click();
             if (!w->runCompleted())
                 QCoreApplication::exit(1);
+            else if (w->isVisible())
+                w->close(); // kept open for the server's warnings, which go to standard error instead
         });
     if (app.exec() != 0)
         return 1; // an error under --unattended
     const int exitCode = window->exitCode();
-    if (window->runCompleted())
+    if (window->runCompleted()) {
         start.printAccount(account.lines());
+        for (const QString& warning : window->serverWarnings().lines())
+            start.printProblem(warning);
+    }
     if (exitCode == upgrade::UpgradeWindow::kExecutableNotReplaced)
         start.printProblem(QStringLiteral("database upgraded, executable not replaced"));
+    if (exitCode == upgrade::UpgradeWindow::kStoredValuesChanged)
+        start.printProblem(QStringLiteral("completed, but the server changed stored values while converting them"));
     return exitCode;
 }

@@ -2,11 +2,15 @@
 
 // The one small engine that runs the step list for either pass.
 
+#include "schema-upgrade/dataconversions.h"
 #include "schema-upgrade/holders.h"
 #include "schema-upgrade/steplist.h"
 
 #include "dbaccess/error.h"
 #include "dbaccess/executor.h"
+#include "dbaccess/serverwarnings.h"
+
+#include <optional>
 
 namespace upgrade {
 
@@ -17,6 +21,9 @@ enum class StepOutcome {
                // that were missing (a run cut inside the step)
     InPlace,   // its guards found its effects already there; nothing sent but the guards
 };
+
+// The step number under which the version stamp reports.
+inline constexpr int kVersionStamp = 0;
 
 // What an upgrade run reports as it goes, between two statements: a window
 // repaints, an unattended start can sum up, a test can record. Every method
@@ -51,6 +58,22 @@ public:
         Q_UNUSED(number)
         Q_UNUSED(outcome)
     }
+    // The server warned about a change that step `number` of the current
+    // pass (kVersionStamp: the version stamp) sent: it may have changed a
+    // stored value on its own (cut, rounded, clamped, replaced).
+    virtual void serverWarnings(int number, const QList<db::ServerWarning>& warnings)
+    {
+        Q_UNUSED(number)
+        Q_UNUSED(warnings)
+    }
+    // A plan only: the statement of step `number` would change the stored
+    // values `changes` describes, and the server would do `behaviour` with them.
+    virtual void dataChangesForeseen(int number, const QList<DataChange>& changes, ServerOnMisfit behaviour)
+    {
+        Q_UNUSED(number)
+        Q_UNUSED(changes)
+        Q_UNUSED(behaviour)
+    }
     // Every pass is done; the version row, holding `now` (null when there is
     // no row yet), is stamped with `after` next.
     virtual void stampDue(const db::Value& now, const QString& after)
@@ -82,6 +105,8 @@ public:
     void actionChecked(int number, int action, bool inPlace, bool byStamp) override;
     void readyToChange() override;
     void stepDone(int number, StepOutcome outcome) override;
+    void serverWarnings(int number, const QList<db::ServerWarning>& warnings) override;
+    void dataChangesForeseen(int number, const QList<DataChange>& changes, ServerOnMisfit behaviour) override;
     void stampDue(const db::Value& now, const QString& after) override;
     void newerVersionKept(const db::Value& now, const QString& after) override;
     void finished() override;
@@ -115,12 +140,16 @@ public:
 
 private:
     void runAction(const Step& step, const Action& action, const Pass& pass);
+    void runActions(const Step& step, const Pass& pass);
+    ServerOnMisfit serverOnMisfit();
     bool inPlace(const Check& check, const Pass& pass, bool earlierActionActed);
 
     Holders& holders_;
     bool versionStamped_ = false;
     PassObserver& observer_;
-    db::Executor& executor_;
+    int currentStep_ = 0;
+    std::optional<ServerOnMisfit> serverOnMisfit_; // read once, when first needed
+    db::WarningReadingExecutor executor_;
 };
 
 } // namespace upgrade

@@ -103,6 +103,30 @@ void appendStatements(QStringList& out, const QList<PlannedStatement>& statement
         out << QStringLiteral("              %1: %2").arg(s.holder, s.text);
 }
 
+void appendDataChanges(QStringList& out, const PlannedStep& s)
+{
+    if (s.dataChanges.isEmpty())
+        return;
+    for (const DataChange& c : s.dataChanges)
+        out << QStringLiteral("              would change data: %1").arg(c.text());
+    out << QStringLiteral("              %1").arg(consequence(s.onMisfit));
+}
+
+QJsonArray dataChangesJson(const QList<DataChange>& changes)
+{
+    QJsonArray out;
+    for (const DataChange& c : changes)
+        out.append(QJsonObject{{QStringLiteral("column"), c.column},
+                               {QStringLiteral("kind"), c.kindWord()},
+                               {QStringLiteral("newType"), c.newType},
+                               {QStringLiteral("rows"), static_cast<qint64>(c.count)},
+                               {QStringLiteral("key"), c.keyColumn.isEmpty() ? QJsonValue() : QJsonValue(c.keyColumn)},
+                               {QStringLiteral("keys"), QJsonArray::fromStringList(c.keys)},
+                               {QStringLiteral("text"), c.text()}});
+    return out;
+}
+
+// In tally() a step that runs on every start counts as such, whatever it would change.
 struct Tally {
     int pending = 0;
     int inPlace = 0;
@@ -144,8 +168,9 @@ bool PlannedStep::everyStart() const
 bool UpgradePlan::pending() const
 {
     for (const PlannedPass& p : passes)
-        if (tally(p).pending > 0)
-            return true;
+        for (const PlannedStep& s : p.steps)
+            if (s.pending())
+                return true;
     return !versionNewer && (versionNow.isNull() || versionNow.toText() != versionAfter);
 }
 
@@ -170,6 +195,7 @@ QStringList UpgradePlan::text() const
                 out << actionLine;
             }
             appendStatements(out, s.statements);
+            appendDataChanges(out, s);
         }
         const Tally t = tally(p);
         out << QStringLiteral("  %1: %2 guarded steps would act, %3 in place (and %4 steps that run on every start)")
@@ -218,6 +244,13 @@ QJsonObject UpgradePlan::json() const
                                      {QStringLiteral("finding"), guardFinding(s, *p.pass)}});
             else
                 o.insert(QStringLiteral("guard"), QJsonValue::Null);
+            if (!st.redefined.empty()) {
+                o.insert(QStringLiteral("dataChanges"), dataChangesJson(s.dataChanges));
+                if (!s.dataChanges.isEmpty())
+                    o.insert(QStringLiteral("onDataChange"),
+                             QJsonObject{{QStringLiteral("strict"), s.onMisfit == ServerOnMisfit::RefusesStatement},
+                                         {QStringLiteral("text"), consequence(s.onMisfit)}});
+            }
             if (!s.actions.isEmpty()) {
                 QJsonArray actions;
                 for (const PlannedAction& a : s.actions) {
@@ -289,7 +322,7 @@ void PlanRecorder::actionChecked(int, int action, bool inPlace, bool byStamp)
 
 void PlanRecorder::stepDone(int number, StepOutcome outcome)
 {
-    PlannedStep planned{number, outcome, current_, {}};
+    PlannedStep planned{number, outcome, current_, {}, dataChanges_, onMisfit_};
     const Step& st = step(number);
     if (!planned.everyStart() && st.actions.size() > 1) {
         // Without checks of their own, all actions run: the step's guard
@@ -305,6 +338,13 @@ void PlanRecorder::stepDone(int number, StepOutcome outcome)
     plan.passes.last().steps.append(planned);
     current_.clear();
     checked_.clear();
+    dataChanges_.clear();
+}
+
+void PlanRecorder::dataChangesForeseen(int, const QList<DataChange>& changes, ServerOnMisfit behaviour)
+{
+    dataChanges_ = changes;
+    onMisfit_ = behaviour;
 }
 
 void PlanRecorder::stampDue(const db::Value& now, const QString& after)

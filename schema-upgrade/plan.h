@@ -36,6 +36,10 @@ struct PlannedStep {
     StepOutcome outcome = StepOutcome::Acted;
     QList<PlannedStatement> statements;
     QList<PlannedAction> actions; // guarded steps with several actions only
+    // Stored values the step's statement would change (it redefines columns),
+    // and what the server would do with them.
+    QList<DataChange> dataChanges;
+    ServerOnMisfit onMisfit = ServerOnMisfit::ChangesWithWarning;
 
     // The step's own guard found its first action's effect in place (the
     // step may still act: a run cut inside it left later actions undone).
@@ -44,7 +48,8 @@ struct PlannedStep {
     // Unconditional steps and the loop act on every start: listed, but
     // not work that is pending.
     bool everyStart() const;
-    bool pending() const { return !everyStart() && outcome != StepOutcome::InPlace; }
+    // Also a step that runs on every start, when it would change stored values.
+    bool pending() const { return (!everyStart() && outcome != StepOutcome::InPlace) || !dataChanges.isEmpty(); }
 };
 
 struct PlannedPass {
@@ -60,8 +65,8 @@ struct UpgradePlan {
     QList<PlannedStatement> stamp;
     SwapResult swap; // Replaced: the staged file would be put in place
 
-    // True when a guarded step would act or the version row does not hold
-    // the version yet.
+    // True when a guarded step would act, a step would change stored
+    // values, or the version row does not hold the version yet.
     bool pending() const;
     QStringList text() const;
     QJsonObject json() const;
@@ -76,6 +81,7 @@ public:
     void passStarted(const Pass& pass, int steps) override;
     void actionChecked(int number, int action, bool inPlace, bool byStamp) override;
     void stepDone(int number, StepOutcome outcome) override;
+    void dataChangesForeseen(int number, const QList<DataChange>& changes, ServerOnMisfit behaviour) override;
     void stampDue(const db::Value& now, const QString& after) override;
     void newerVersionKept(const db::Value& now, const QString& after) override;
     void finished() override;
@@ -85,6 +91,8 @@ public:
 private:
     QList<PlannedStatement> current_; // since the last step ended
     QList<PlannedAction> checked_;    // the same
+    QList<DataChange> dataChanges_;   // the same
+    ServerOnMisfit onMisfit_ = ServerOnMisfit::ChangesWithWarning;
 };
 
 // The plan of an upgrade run on `components` that would stamp `versionText`,

@@ -136,9 +136,9 @@ int UpgradeWindow::exitCode() const
 {
     if (runFailed_ || (startRefused_ && !runCompleted_))
         return 1;
-    if (!swap_.failed())
-        return 0;
-    return runCompleted_ ? kExecutableNotReplaced : 1;
+    if (swap_.failed())
+        return runCompleted_ ? kExecutableNotReplaced : 1;
+    return runCompleted_ && warnings_.storedValuesChanged() ? kStoredValuesChanged : 0;
 }
 
 void UpgradeWindow::startUpgrade()
@@ -157,9 +157,22 @@ void UpgradeWindow::startUpgrade()
         const QStringList& reported = desktop::ErrorReporter::instance().reported();
         showFailure(reported.isEmpty() ? QString() : reported.last());
     }
+    if (completed && !warnings_.lines().isEmpty())
+        showServerWarnings();
     emit runFinished(completed);
-    if (completed)
+    if (completed && warnings_.lines().isEmpty())
         close(); // the program's only window: the program ends
+}
+
+// The run is complete, but the server changed values on its own: the window
+// stays open with the list until the user has read it.
+void UpgradeWindow::showServerWarnings()
+{
+    statusArea_->addProblem(QStringLiteral("Надградбата заврши, но серверот сам ги промени овие зачувани вредности "
+                                           "при нивното претворање:\n")
+                            + warnings_.lines().join(QLatin1Char('\n')));
+    closeGuard_->offerClose(*closeButton_);
+    repaint_.now();
 }
 
 // The window stays as the run left it, with the error in its middle and a
@@ -213,7 +226,8 @@ void UpgradeWindow::runUpgrade()
     promptLabel_->setEnabled(false);
     repaint_.now();
 
-    PassObservers observers(otherObservers_ + QList<PassObserver*>{this});
+    warnings_ = WarningList();
+    PassObservers observers(otherObservers_ + QList<PassObserver*>{&warnings_, this});
     UpgradeRun run(components_->resources(), versionLabel_->text(), observers);
     run.run();
     lock->release();

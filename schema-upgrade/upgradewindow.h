@@ -8,6 +8,7 @@
 #include "schema-upgrade/holders.h"
 #include "schema-upgrade/pass.h"
 #include "schema-upgrade/upgraderun.h"
+#include "schema-upgrade/warninglist.h"
 
 #include "desktop/repaint.h"
 
@@ -57,13 +58,21 @@ public:
     // The staged executable was there but could not be put in place.
     bool executableNotReplaced() const { return swap_.failed(); }
 
+    // The server's warnings about the changes of the last run, one line
+    // each; the window lists them when the run completes, and stays open.
+    const WarningList& serverWarnings() const { return warnings_; }
+
     // What the program reports when this window has closed: 0 the run
     // completed; 1 it failed or its last start was refused; 3 the databases
-    // were upgraded but the staged executable could not be put in place. A
-    // window closed before any run gives 0. The executable swap is tried
-    // only by a run that holds the maintenance lock, before its first change.
+    // were upgraded but the staged executable could not be put in place; 4
+    // the run completed, but the server changed stored values while
+    // converting them (3 goes first: the main application needs the new
+    // executable before it can work on the upgraded databases). A window
+    // closed before any run gives 0. The executable swap is tried only by a
+    // run that holds the maintenance lock, before its first change.
     int exitCode() const;
     static constexpr int kExecutableNotReplaced = 3;
+    static constexpr int kStoredValuesChanged = 4;
 
     // Also reports the run to `observer` (before the window itself, which
     // closes when the run completes).
@@ -87,6 +96,7 @@ protected:
 private:
     void runUpgrade();
     void showFailure(const QString& text);
+    void showServerWarnings();
 
     void readyToChange() override;
     void passStarted(const Pass& pass, int steps) override;
@@ -108,6 +118,7 @@ private:
     bool runCompleted_ = false;
     bool startRefused_ = false;
     QList<PassObserver*> otherObservers_;
+    WarningList warnings_;
     desktop::RunRepaint repaint_;
 };
 

@@ -46,9 +46,17 @@ void RunAccount::passFinished(const QString& database, PassOutcome outcome)
     lines_ << line;
 }
 
+void RunAccount::serverWarnings(const QString&, const QList<db::ServerWarning>& warnings)
+{
+    serverWarnings_ += static_cast<int>(warnings.size());
+}
+
 QStringList RunAccount::lines() const
 {
     QStringList out = lines_;
+    if (serverWarnings_ > 0)
+        out << QStringLiteral("%1 warnings from the server while converting stored values (listed on standard error)")
+                   .arg(serverWarnings_);
     if (!anyUpdated_)
         out << QStringLiteral("nothing to do: every database was already updated");
     return out;

@@ -44,6 +44,11 @@ void RunObservers::passFinished(const QString& database, PassOutcome outcome)
     each([&](RunObserver& o) { o.passFinished(database, outcome); });
 }
 
+void RunObservers::serverWarnings(const QString& database, const QList<db::ServerWarning>& warnings)
+{
+    each([&](RunObserver& o) { o.serverWarnings(database, warnings); });
+}
+
 void RunObservers::finished()
 {
     each([](RunObserver& o) { o.finished(); });

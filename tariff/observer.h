@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dbaccess/error.h"
+#include "dbaccess/serverwarnings.h"
 #include "dbaccess/value.h"
 
 #include <QList>
@@ -73,6 +74,13 @@ public:
     // The code walk of the current pass has this many rows.
     virtual void maximumKnown(int walkRows) { Q_UNUSED(walkRows) }
     virtual void stepDone(const WalkStep& step) { Q_UNUSED(step) }
+    // The server warned about a change the current pass sent to
+    // `database`: it may have changed a stored value on its own.
+    virtual void serverWarnings(const QString& database, const QList<db::ServerWarning>& warnings)
+    {
+        Q_UNUSED(database)
+        Q_UNUSED(warnings)
+    }
     // `database` is done with: updated now, or found already updated.
     virtual void passFinished(const QString& database, PassOutcome outcome)
     {
@@ -97,6 +105,7 @@ public:
     void codeIndex(CodeIndex index) override;
     void maximumKnown(int walkRows) override;
     void stepDone(const WalkStep& step) override;
+    void serverWarnings(const QString& database, const QList<db::ServerWarning>& warnings) override;
     void passFinished(const QString& database, PassOutcome outcome) override;
     void finished() override;
     void failed(const db::Error& error) override;

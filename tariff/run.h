@@ -5,6 +5,7 @@
 #include "tariff/statements.h"
 
 #include "dbaccess/executor.h"
+#include "dbaccess/serverwarnings.h"
 
 #include <functional>
 #include <memory>
@@ -81,6 +82,9 @@ private:
     std::unique_ptr<Statements> statements_;
     std::unique_ptr<Tarifi> tarifi_;
     int databases_ = 0;
+    // The database the connection works on, named in the server's warnings.
+    QString database_;
+    std::unique_ptr<db::WarningReadingExecutor> warningReader_;
 };
 
 } // namespace tariff

@@ -135,7 +135,7 @@ QStringList resumedPass(const QString& database)
 // The statements of a whole run: the lock taken first and released last.
 QStringList wholeRun(const QStringList& statements)
 {
-    return QStringList{quoted::takeLock} + statements + QStringList{quoted::releaseLock};
+    return QStringList{quoted::takeLock} + fixture::preflightReads() + statements + QStringList{quoted::releaseLock};
 }
 
 Row row(const QString& code, const QString& opis, std::optional<QString> stapka, std::optional<QString> em,
