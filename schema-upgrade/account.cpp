@@ -2,52 +2,38 @@
 
 namespace upgrade {
 
-void RunAccount::passStarted(const Pass& pass, int)
+void RunAccount::record(const JournalEntry& entry)
 {
-    passes_.append({pass.database.name});
-}
-
-void RunAccount::stepDone(int number, StepOutcome outcome)
-{
-    if (passes_.isEmpty())
-        return;
-    Tally& tally = passes_.last();
-    const StepKind kind = step(number).kind;
-    if (kind == StepKind::Unconditional || kind == StepKind::Loop)
-        ++tally.everyStart;
-    else if (outcome != StepOutcome::InPlace)
-        ++tally.acted;
-    else
-        ++tally.inPlace;
-}
-
-void RunAccount::serverWarnings(int, const QList<db::ServerWarning>& warnings)
-{
-    serverWarnings_ += static_cast<int>(warnings.size());
-}
-
-void RunAccount::stampDue(const db::Value& now, const QString& after)
-{
-    if (now.isNull())
-        versionLine_ = QStringLiteral("test.ver: %1 stamped (no version before)").arg(after);
-    else if (now.toText() != after)
-        versionLine_ = QStringLiteral("test.ver: %1 stamped (was %2)").arg(after, now.toText());
-    versionChanged_ = !versionLine_.isEmpty();
-}
-
-void RunAccount::newerVersionKept(const db::Value& now, const QString& after)
-{
-    versionLine_ = QStringLiteral("test.ver: the database is at %1, newer than this upgrade (%2); left alone")
-                       .arg(now.toText(), after);
+    std::visit(maintenance::Handle{
+                   [this](const entry::PassStarted& e) { passes_.append({e.pass->database.name}); },
+                   [this](const entry::StepDone& e) {
+                       if (!passes_.isEmpty())
+                           passes_.last().count(e.number, e.outcome);
+                   },
+                   [this](const entry::ServerWarnings& e) { serverWarnings_ += static_cast<int>(e.warnings.size()); },
+                   [this](const entry::StampDue& e) {
+                       if (e.now.isNull())
+                           versionLine_ = QStringLiteral("test.ver: %1 stamped (no version before)").arg(e.after);
+                       else if (e.now.toText() != e.after)
+                           versionLine_ = QStringLiteral("test.ver: %1 stamped (was %2)").arg(e.after, e.now.toText());
+                       versionChanged_ = !versionLine_.isEmpty();
+                   },
+                   [this](const entry::NewerVersionKept& e) {
+                       versionLine_ =
+                           QStringLiteral("test.ver: the database is at %1, newer than this upgrade (%2); left alone")
+                               .arg(e.now.toText(), e.after);
+                   },
+               },
+               entry);
 }
 
 QStringList RunAccount::lines() const
 {
     QStringList out;
     bool anyActed = false;
-    for (const Tally& t : passes_) {
+    for (const PassTally& t : passes_) {
         const QString everyStart = QStringLiteral("%1 steps that run on every start").arg(t.everyStart);
-        if (t.acted == 0) {
+        if (t.acting == 0) {
             out << QStringLiteral("%1: already upgraded, %2 steps in place (and %3)")
                        .arg(t.database)
                        .arg(t.inPlace)
@@ -56,7 +42,7 @@ QStringList RunAccount::lines() const
             anyActed = true;
             out << QStringLiteral("%1: %2 steps acted, %3 already in place (and %4)")
                        .arg(t.database)
-                       .arg(t.acted)
+                       .arg(t.acting)
                        .arg(t.inPlace)
                        .arg(everyStart);
         }

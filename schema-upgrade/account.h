@@ -1,6 +1,6 @@
 #pragma once
 
-#include "schema-upgrade/pass.h"
+#include "schema-upgrade/journal.h"
 
 #include <QList>
 #include <QStringList>
@@ -14,13 +14,9 @@ namespace upgrade {
 // leaves alone, has a line of its own, and so have the server's warnings
 // (counted here; each is on standard error). A run in which no guarded step acted
 // and the version row stayed as it was says that there was nothing to do.
-class RunAccount : public PassObserver {
+class RunAccount : public JournalSink {
 public:
-    void passStarted(const Pass& pass, int steps) override;
-    void stepDone(int number, StepOutcome outcome) override;
-    void serverWarnings(int number, const QList<db::ServerWarning>& warnings) override;
-    void stampDue(const db::Value& now, const QString& after) override;
-    void newerVersionKept(const db::Value& now, const QString& after) override;
+    void record(const JournalEntry& entry) override;
 
     QStringList lines() const;
 
@@ -28,13 +24,7 @@ private:
     QString versionLine_;         // empty: nothing to say of the version row
     bool versionChanged_ = false; // the stamp writes the row
     int serverWarnings_ = 0;
-    struct Tally {
-        QString database;
-        int acted = 0;
-        int inPlace = 0;
-        int everyStart = 0;
-    };
-    QList<Tally> passes_;
+    QList<PassTally> passes_;
 };
 
 } // namespace upgrade

@@ -4,14 +4,14 @@
 // window is shown, and problems go to standard error. With --plan: what the
 // run would do, on standard output, without a window and without changing
 // anything (--json: as one JSON document).
-// Exit codes: UpgradeWindow::exitCode(); 1 also when the window cannot be
-// created (no connection to baza). A plan: 0 nothing to do, 2 work pending,
-// 1 an error.
+// Exit codes: upgrade::Upgrade::exitCode(); 1 also when the program cannot
+// connect to baza. A plan: 0 nothing to do, 2 work pending, 1 an error.
 #include "desktop/errorreporter.h"
 #include "dbaccess/settings.h"
 #include "desktop/programstart.h"
 #include "schema-upgrade/account.h"
 #include "schema-upgrade/plan.h"
+#include "schema-upgrade/upgrade.h"
 #include "schema-upgrade/upgradewindow.h"
 
 #include <QApplication>
@@ -35,6 +35,21 @@ int showPlan(int argc, char* argv[])
     return exitCode;
 }
 
+// Unattended, a staged executable that could not be put in place is said
+// on standard error as the run goes on.
+class ProblemPrinter : public upgrade::JournalSink {
+public:
+    explicit ProblemPrinter(const desktop::ProgramStart& start) : start_(start) { }
+    void record(const upgrade::JournalEntry& entry) override
+    {
+        if (const auto* e = std::get_if<upgrade::entry::ExecutableNotReplaced>(&entry))
+            start_.printProblem(e->problem);
+    }
+
+private:
+    const desktop::ProgramStart& start_;
+};
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -44,41 +59,43 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     desktop::ProgramStart start(QStringLiteral("schema-upgrade"), app.arguments());
 
-    // The window is created with its components; MyConnection1 connects.
-    // A failure ends the program with exit code 1 before the window is shown.
-    std::unique_ptr<upgrade::UpgradeWindow> window;
-    if (!desktop::ErrorReporter::instance().guard([&] { window = std::make_unique<upgrade::UpgradeWindow>(); }))
+    // The connections and holders; MyConnection1 connects. A failure ends
+    // the program with exit code 1 before the window is shown.
+    std::unique_ptr<upgrade::Upgrade> run;
+    if (!desktop::ErrorReporter::instance().guard(
+            [&] { run = std::make_unique<upgrade::Upgrade>(db::Settings::applicationFolder()); }))
         return 1;
+    upgrade::UpgradeWindow window(*run);
 
     // Without --unattended the window shows the problem and the progress itself.
     upgrade::RunAccount account;
+    ProblemPrinter problems(start);
     if (start.unattended) {
-        QObject::connect(window.get(), &upgrade::UpgradeWindow::executableSwapFailed,
-                         [&start](const QString& problem) { start.printProblem(problem); });
-        window->addObserver(account);
+        run->journal().add(problems);
+        run->journal().add(account);
     }
-    window->show();
+    window.show();
     // Unattended, the run starts at once; a run that did not complete (it
     // failed or was refused) ends the program, where a window would wait.
     if (start.unattended)
-        QTimer::singleShot(0, window.get(), [w = window.get()] {
-            w->continueButton()->click();
-            if (!w->runCompleted())
+        QTimer::singleShot(0, &window, [&window, &run] {
+            window.continueButton()->click();
+            if (run->state() != upgrade::Upgrade::State::Completed)
                 QCoreApplication::exit(1);
-            else if (w->isVisible())
-                w->close(); // kept open for the server's warnings, which go to standard error instead
+            else if (window.isVisible())
+                window.close(); // kept open for the server's warnings, which go to standard error instead
         });
     if (app.exec() != 0)
         return 1; // an error under --unattended
-    const int exitCode = window->exitCode();
-    if (window->runCompleted()) {
+    const int exitCode = run->exitCode();
+    if (run->state() == upgrade::Upgrade::State::Completed) {
         start.printAccount(account.lines());
-        for (const QString& warning : window->serverWarnings().lines())
+        for (const QString& warning : run->serverWarnings().lines())
             start.printProblem(warning);
     }
-    if (exitCode == upgrade::UpgradeWindow::kExecutableNotReplaced)
+    if (exitCode == upgrade::Upgrade::kExecutableNotReplaced)
         start.printProblem(QStringLiteral("database upgraded, executable not replaced"));
-    if (exitCode == upgrade::UpgradeWindow::kStoredValuesChanged)
+    if (exitCode == upgrade::Upgrade::kStoredValuesChanged)
         start.printProblem(QStringLiteral("completed, but the server changed stored values while converting them"));
     return exitCode;
 }

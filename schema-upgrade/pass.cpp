@@ -4,67 +4,17 @@
 
 namespace upgrade {
 
-void PassObservers::passStarted(const Pass& pass, int steps)
-{
-    each([&](PassObserver& o) { o.passStarted(pass, steps); });
-}
-
-void PassObservers::actionChecked(int number, int action, bool inPlace, bool byStamp)
-{
-    each([&](PassObserver& o) { o.actionChecked(number, action, inPlace, byStamp); });
-}
-
-void PassObservers::readyToChange()
-{
-    each([](PassObserver& o) { o.readyToChange(); });
-}
-
-void PassObservers::stepDone(int number, StepOutcome outcome)
-{
-    each([&](PassObserver& o) { o.stepDone(number, outcome); });
-}
-
-void PassObservers::serverWarnings(int number, const QList<db::ServerWarning>& warnings)
-{
-    each([&](PassObserver& o) { o.serverWarnings(number, warnings); });
-}
-
-void PassObservers::dataChangesForeseen(int number, const QList<DataChange>& changes, ServerOnMisfit behaviour)
-{
-    each([&](PassObserver& o) { o.dataChangesForeseen(number, changes, behaviour); });
-}
-
-void PassObservers::stampDue(const db::Value& now, const QString& after)
-{
-    each([&](PassObserver& o) { o.stampDue(now, after); });
-}
-
-void PassObservers::newerVersionKept(const db::Value& now, const QString& after)
-{
-    each([&](PassObserver& o) { o.newerVersionKept(now, after); });
-}
-
-void PassObservers::finished()
-{
-    each([](PassObserver& o) { o.finished(); });
-}
-
-void PassObservers::failed(const db::Error& error)
-{
-    each([&](PassObserver& o) { o.failed(error); });
-}
-
-PassRunner::PassRunner(Holders& holders, PassObserver& observer, db::Executor& executor)
-    : holders_(holders),
-      observer_(observer),
-      executor_(executor, [this](const QList<db::ServerWarning>& w) { observer_.serverWarnings(currentStep_, w); })
+PassRunner::PassRunner(Holders& holders, const Journal& journal, db::Executor& executor)
+    : holders_(holders), journal_(journal), executor_(executor, [this](const QList<db::ServerWarning>& w) {
+          journal_.record(entry::ServerWarnings{currentStep_, w});
+      })
 {
 }
 
 void PassRunner::run(const Pass& pass, const QList<int>& steps)
 {
     for (const int number : steps)
-        observer_.stepDone(number, runStep(step(number), pass));
+        journal_.record(entry::StepDone{number, runStep(step(number), pass)});
 }
 
 StepOutcome PassRunner::runStep(const Step& step, const Pass& pass)
@@ -90,7 +40,7 @@ StepOutcome PassRunner::runStep(const Step& step, const Pass& pass)
         const Action& action = step.actions[i];
         const bool byStamp = action.guard.untilStamped && versionStamped_;
         const bool present = byStamp || inPlace(action.guard, pass, acted);
-        observer_.actionChecked(step.number, static_cast<int>(i), present, byStamp);
+        journal_.record(entry::ActionChecked{step.number, static_cast<int>(i), present, byStamp});
         if (present)
             continue;
         runAction(step, action, pass);
@@ -161,7 +111,7 @@ void PassRunner::runActions(const Step& step, const Pass& pass)
     if (!executor_.sendsChanges()) {
         const QList<DataChange> changes = foreseeDataChanges(connection, pass.database.name, step.redefined);
         if (!changes.isEmpty())
-            observer_.dataChangesForeseen(step.number, changes, serverOnMisfit());
+            journal_.record(entry::DataChangesForeseen{step.number, changes, serverOnMisfit()});
     }
     try {
         for (const Action& action : step.actions)

@@ -126,27 +126,6 @@ QJsonArray dataChangesJson(const QList<DataChange>& changes)
     return out;
 }
 
-// In tally() a step that runs on every start counts as such, whatever it would change.
-struct Tally {
-    int pending = 0;
-    int inPlace = 0;
-    int everyStart = 0;
-};
-
-Tally tally(const PlannedPass& p)
-{
-    Tally t;
-    for (const PlannedStep& s : p.steps) {
-        if (s.everyStart())
-            ++t.everyStart;
-        else if (s.pending())
-            ++t.pending;
-        else
-            ++t.inPlace;
-    }
-    return t;
-}
-
 QString versionText(const db::Value& v)
 {
     return v.isNull() ? QStringLiteral("(no row)") : v.toText();
@@ -159,18 +138,16 @@ bool PlannedStep::firstInPlace() const
     return outcome != StepOutcome::Acted;
 }
 
-bool PlannedStep::everyStart() const
-{
-    const StepKind kind = step(number).kind;
-    return kind == StepKind::Unconditional || kind == StepKind::Loop;
-}
-
 bool UpgradePlan::pending() const
 {
-    for (const PlannedPass& p : passes)
+    for (const PlannedPass& p : passes) {
+        if (p.tally.acting > 0)
+            return true;
+        // Also a step that runs on every start, when it would change stored values.
         for (const PlannedStep& s : p.steps)
-            if (s.pending())
+            if (!s.dataChanges.isEmpty())
                 return true;
+    }
     return !versionNewer && (versionNow.isNull() || versionNow.toText() != versionAfter);
 }
 
@@ -197,10 +174,10 @@ QStringList UpgradePlan::text() const
             appendStatements(out, s.statements);
             appendDataChanges(out, s);
         }
-        const Tally t = tally(p);
+        const PassTally& t = p.tally;
         out << QStringLiteral("  %1: %2 guarded steps would act, %3 in place (and %4 steps that run on every start)")
                    .arg(p.pass->database.name)
-                   .arg(t.pending)
+                   .arg(t.acting)
                    .arg(t.inPlace)
                    .arg(t.everyStart);
     }
@@ -279,9 +256,9 @@ QJsonObject UpgradePlan::json() const
             }
             steps.append(o);
         }
-        const Tally t = tally(p);
+        const PassTally& t = p.tally;
         databases.append(QJsonObject{{QStringLiteral("database"), p.pass->database.name},
-                                     {QStringLiteral("acting"), t.pending},
+                                     {QStringLiteral("acting"), t.acting},
                                      {QStringLiteral("inPlace"), t.inPlace},
                                      {QStringLiteral("everyStart"), t.everyStart},
                                      {QStringLiteral("steps"), steps}});
@@ -309,15 +286,38 @@ quint64 PlanRecorder::execute(db::Command& command)
     return 0;
 }
 
-void PlanRecorder::passStarted(const Pass& pass, int)
+void PlanRecorder::record(const JournalEntry& entry)
 {
-    plan.passes.append(PlannedPass{&pass, {}});
-    current_.clear();
-}
-
-void PlanRecorder::actionChecked(int, int action, bool inPlace, bool byStamp)
-{
-    checked_.append({action, !inPlace, !byStamp, byStamp});
+    std::visit(maintenance::Handle{
+                   [this](const entry::PassStarted& e) {
+                       plan.passes.append(PlannedPass{e.pass, {}, {e.pass->database.name}});
+                       current_.clear();
+                   },
+                   [this](const entry::ActionChecked& e) {
+                       checked_.append({e.action, !e.inPlace, !e.byStamp, e.byStamp});
+                   },
+                   [this](const entry::StepDone& e) { stepDone(e.number, e.outcome); },
+                   [this](const entry::DataChangesForeseen& e) {
+                       dataChanges_ = e.changes;
+                       onMisfit_ = e.behaviour;
+                   },
+                   [this](const entry::StampDue& e) {
+                       plan.versionNow = e.now;
+                       plan.versionAfter = e.after;
+                       current_.clear();
+                   },
+                   [this](const entry::NewerVersionKept& e) {
+                       plan.versionNow = e.now;
+                       plan.versionAfter = e.after;
+                       plan.versionNewer = true;
+                       current_.clear();
+                   },
+                   [this](const entry::Finished&) {
+                       plan.stamp = current_;
+                       current_.clear();
+                   },
+               },
+               entry);
 }
 
 void PlanRecorder::stepDone(int number, StepOutcome outcome)
@@ -336,42 +336,17 @@ void PlanRecorder::stepDone(int number, StepOutcome outcome)
         }
     }
     plan.passes.last().steps.append(planned);
+    plan.passes.last().tally.count(number, outcome);
     current_.clear();
     checked_.clear();
     dataChanges_.clear();
 }
 
-void PlanRecorder::dataChangesForeseen(int, const QList<DataChange>& changes, ServerOnMisfit behaviour)
-{
-    dataChanges_ = changes;
-    onMisfit_ = behaviour;
-}
-
-void PlanRecorder::stampDue(const db::Value& now, const QString& after)
-{
-    plan.versionNow = now;
-    plan.versionAfter = after;
-    current_.clear();
-}
-
-void PlanRecorder::newerVersionKept(const db::Value& now, const QString& after)
-{
-    plan.versionNow = now;
-    plan.versionAfter = after;
-    plan.versionNewer = true;
-    current_.clear();
-}
-
-void PlanRecorder::finished()
-{
-    plan.stamp = current_;
-    current_.clear();
-}
-
 UpgradePlan planUpgrade(UpgradeComponents& components, const QString& versionText, const QString& applicationFolder)
 {
     PlanRecorder recorder;
-    UpgradeRun(components.resources(), versionText, recorder, recorder).run();
+    const Journal journal{&recorder};
+    UpgradeRun(components.resources(), versionText, journal, recorder).run();
     recorder.plan.swap = checkSwap(applicationFolder);
     return recorder.plan;
 }

@@ -6,6 +6,7 @@
 // still go to the server; nothing else does.
 
 #include "schema-upgrade/exeswap.h"
+#include "schema-upgrade/journal.h"
 #include "schema-upgrade/pass.h"
 #include "schema-upgrade/upgraderun.h"
 
@@ -47,14 +48,13 @@ struct PlannedStep {
 
     // Unconditional steps and the loop act on every start: listed, but
     // not work that is pending.
-    bool everyStart() const;
-    // Also a step that runs on every start, when it would change stored values.
-    bool pending() const { return (!everyStart() && outcome != StepOutcome::InPlace) || !dataChanges.isEmpty(); }
+    bool everyStart() const { return step(number).runsEveryStart(); }
 };
 
 struct PlannedPass {
     const Pass* pass = nullptr;
     QList<PlannedStep> steps;
+    PassTally tally; // as the run's account counts them
 };
 
 struct UpgradePlan {
@@ -73,22 +73,18 @@ struct UpgradePlan {
 };
 
 // Records the run's changes instead of sending them, step by step.
-class PlanRecorder : public PassObserver, public db::Executor {
+class PlanRecorder : public JournalSink, public db::Executor {
 public:
     quint64 execute(db::Command& command) override;
     bool sendsChanges() const override { return false; }
 
-    void passStarted(const Pass& pass, int steps) override;
-    void actionChecked(int number, int action, bool inPlace, bool byStamp) override;
-    void stepDone(int number, StepOutcome outcome) override;
-    void dataChangesForeseen(int number, const QList<DataChange>& changes, ServerOnMisfit behaviour) override;
-    void stampDue(const db::Value& now, const QString& after) override;
-    void newerVersionKept(const db::Value& now, const QString& after) override;
-    void finished() override;
+    void record(const JournalEntry& entry) override;
 
     UpgradePlan plan;
 
 private:
+    void stepDone(int number, StepOutcome outcome);
+
     QList<PlannedStatement> current_; // since the last step ended
     QList<PlannedAction> checked_;    // the same
     QList<DataChange> dataChanges_;   // the same

@@ -105,6 +105,10 @@ struct Step {
     // The existing columns the step redefines, with their new types: where a
     // stored value does not fit, the server changes it (or, strict, refuses).
     std::vector<ColumnType> redefined;
+
+    // Unconditional steps and the loop act on every start: they are not
+    // work that is pending, nor work already in place.
+    bool runsEveryStart() const { return kind == StepKind::Unconditional || kind == StepKind::Loop; }
 };
 
 // The 48 steps in numeric order.

@@ -23,8 +23,8 @@ UpgradeComponents::UpgradeComponents()
     connection1.connect();
 }
 
-UpgradeRun::UpgradeRun(UpgradeResources resources, QString versionText, PassObserver& observer, db::Executor& executor)
-    : resources_(resources), versionText_(std::move(versionText)), observer_(observer), executor_(executor)
+UpgradeRun::UpgradeRun(UpgradeResources resources, QString versionText, const Journal& journal, db::Executor& executor)
+    : resources_(resources), versionText_(std::move(versionText)), journal_(journal), executor_(executor)
 {
 }
 
@@ -33,10 +33,10 @@ void UpgradeRun::run()
     try {
         runPasses();
     } catch (const db::Error& error) {
-        observer_.failed(error);
+        journal_.record(entry::Failed{error});
         throw;
     }
-    observer_.finished();
+    journal_.record(entry::Finished{});
 }
 
 namespace {
@@ -103,11 +103,11 @@ void UpgradeRun::runPasses()
 {
     db::checkBeforeFirstChange(resources_.connection, serverNeeds());
     checkVersionTable();
-    observer_.readyToChange();
+    journal_.record(entry::ReadyToChange{});
 
-    PassRunner runner(resources_.steps, observer_, executor_);
+    PassRunner runner(resources_.steps, journal_, executor_);
     const Pass& main = mainPass();
-    observer_.passStarted(main, static_cast<int>(main.order.size()));
+    journal_.record(entry::PassStarted{&main, static_cast<int>(main.order.size())});
     runner.run(main, main.order.mid(0, 1));
     // Connects MyConnection2 to test; the row stays open until the stamp.
     db::Query& version = resources_.version;
@@ -121,7 +121,7 @@ void UpgradeRun::runPasses()
     if (resources_.secondDatabase.rowCount() > 0) {
         const Pass& second = secondPass();
         resources_.connection.switchDatabase(second.database.name);
-        observer_.passStarted(second, static_cast<int>(second.order.size()));
+        journal_.record(entry::PassStarted{&second, static_cast<int>(second.order.size())});
         runner.run(second, second.order);
     }
     stamp();
@@ -147,10 +147,10 @@ void UpgradeRun::stamp()
     db::Query& version = resources_.version;
     const db::Value now = version.rowCount() > 0 ? version.field(QStringLiteral("ver")) : db::Value();
     if (versionStanding(now, versionText_) == VersionStanding::Ahead) {
-        observer_.newerVersionKept(now, versionText_);
+        journal_.record(entry::NewerVersionKept{now, versionText_});
         return;
     }
-    observer_.stampDue(now, versionText_);
+    journal_.record(entry::StampDue{now, versionText_});
     // The row read is changed where it is found as read; with no row, one
     // is added. Its column and table are the ones the read returned.
     const QList<db::Column>& columns = version.columns();
@@ -163,8 +163,9 @@ void UpgradeRun::stamp()
     if (text.isEmpty())
         return; // the row holds the version already
     db::Command write(connection, version.name(), text);
-    db::WarningReadingExecutor stamper(
-        executor_, [this](const QList<db::ServerWarning>& w) { observer_.serverWarnings(kVersionStamp, w); });
+    db::WarningReadingExecutor stamper(executor_, [this](const QList<db::ServerWarning>& w) {
+        journal_.record(entry::ServerWarnings{kVersionStamp, w});
+    });
     if (stamper.execute(write) == 0 && executor_.sendsChanges())
         throw db::Error(QStringLiteral("The version row of test.ver changed while the upgrade ran (it read %1); "
                                        "start the upgrade again to stamp it")

@@ -52,16 +52,16 @@ struct UpgradeComponents {
 
 class UpgradeRun {
 public:
-    UpgradeRun(UpgradeResources resources, QString versionText, PassObserver& observer,
+    UpgradeRun(UpgradeResources resources, QString versionText, const Journal& journal,
                db::Executor& executor = db::Executor::direct());
 
     // The version table checked (a run without it changes nothing), step
     // 1 of baza, the version row opened, steps 2 to 48 of baza, the
     // second pass where baza1 exists, then the stamp of `versionText` into
-    // the first row of ver (a new row when it is empty), announced to the
-    // observer with the version the row holds before; a row holding a newer
-    // version is left alone. The first error ends the run: it is reported
-    // to the observer and propagates.
+    // the first row of ver (a new row when it is empty), recorded in the
+    // journal with the version the row holds before; a row holding a newer
+    // version is left alone. The first error ends the run: it is recorded
+    // in the journal and propagates.
     void run();
 
 private:
@@ -71,7 +71,7 @@ private:
 
     UpgradeResources resources_;
     QString versionText_;
-    PassObserver& observer_;
+    const Journal& journal_;
     db::Executor& executor_;
 };
 

@@ -1,22 +1,16 @@
 #include "schema-upgrade/upgradewindow.h"
 
-#include "desktop/errorreporter.h"
-#include "dbaccess/maintenancelock.h"
-#include "dbaccess/probes.h"
-#include "dbaccess/settings.h"
 #include "desktop/closeguard.h"
+#include "desktop/errorreporter.h"
 #include "desktop/textfit.h"
-#include "schema-upgrade/exeswap.h"
 #include "schema-upgrade/statusarea.h"
-#include "schema-upgrade/upgraderun.h"
+#include "schema-upgrade/upgrade.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
-
-#include <optional>
 
 namespace upgrade {
 namespace {
@@ -44,10 +38,11 @@ QFrame* raisedPanel(QWidget* window, const QString& name)
 
 } // namespace
 
-UpgradeWindow::UpgradeWindow(QWidget* parent)
+UpgradeWindow::UpgradeWindow(Upgrade& upgrade, QWidget* parent)
     // Dialog border without caption buttons: no system menu, no close,
     // minimise or maximise box.
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
+      upgrade_(upgrade),
       repaint_([this] { statusArea_->showProgress(); })
 {
     setObjectName(QStringLiteral("Form1"));
@@ -88,7 +83,9 @@ UpgradeWindow::UpgradeWindow(QWidget* parent)
     closeButton_->setAutoDefault(false);
     closeButton_->hide();
 
-    versionLabel_ = new QLabel(QString::fromLatin1(kTargetVersion), this);
+    // The version the upgrade stamps, kept where the main application's
+    // window description has it; the run takes it from `upgrade`.
+    versionLabel_ = new QLabel(upgrade.version(), this);
     versionLabel_->setObjectName(QStringLiteral("Label1"));
     versionLabel_->hide();
 
@@ -99,9 +96,7 @@ UpgradeWindow::UpgradeWindow(QWidget* parent)
     closeGuard_ = new desktop::CloseGuard(*this);
     connect(continueButton_, &QPushButton::clicked, this, &UpgradeWindow::startUpgrade);
     connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);
-
-    // The non-visual components. MyConnection1 is connected at load.
-    components_ = std::make_unique<UpgradeComponents>();
+    upgrade.journal().add(*this);
 }
 
 UpgradeWindow::~UpgradeWindow() = default;
@@ -114,31 +109,9 @@ void UpgradeWindow::resizeEvent(QResizeEvent*)
     statusArea_->setGeometry(0, topPanelHeight, width(), height() - topPanelHeight - bottomPanelHeight);
 }
 
-// The staged executable of the main application takes the place of the old
-// one only in a run that holds the maintenance lock and has found what it
-// needs: a start that is refused leaves the application folder as it was.
-void UpgradeWindow::readyToChange()
-{
-    swap_ = swapExecutable(db::Settings::applicationFolder());
-    if (!swap_.failed())
-        return;
-    statusArea_->addProblem(swap_.problem);
-    repaint_.now();
-    emit executableSwapFailed(swap_.problem);
-}
-
 bool UpgradeWindow::isRunning() const
 {
     return closeGuard_->running();
-}
-
-int UpgradeWindow::exitCode() const
-{
-    if (runFailed_ || (startRefused_ && !runCompleted_))
-        return 1;
-    if (swap_.failed())
-        return runCompleted_ ? kExecutableNotReplaced : 1;
-    return runCompleted_ && warnings_.storedValuesChanged() ? kStoredValuesChanged : 0;
 }
 
 void UpgradeWindow::startUpgrade()
@@ -146,21 +119,18 @@ void UpgradeWindow::startUpgrade()
     if (closeGuard_->running() || !continueButton_->isEnabled())
         return;
     closeGuard_->setRunning(true);
-    startRefused_ = false;
-    const bool completed = desktop::ErrorReporter::instance().guard([this] { runUpgrade(); });
+    const bool completed = desktop::ErrorReporter::instance().guard([this] { upgrade_.run(); });
     closeGuard_->setRunning(false);
-    runCompleted_ = completed;
-    if (startRefused_)
-        return;
-    // Errors other than the database's do not pass the observer.
-    if (!completed && !runFailed_) {
-        const QStringList& reported = desktop::ErrorReporter::instance().reported();
-        showFailure(reported.isEmpty() ? QString() : reported.last());
-    }
-    if (completed && !warnings_.lines().isEmpty())
+    if (upgrade_.state() == Upgrade::State::Refused)
+        return; // nothing changed; once its message is read, another click may start the run
+    // An error that is not the database's has not passed the journal.
+    if (!completed && !failureShown_)
+        showFailure(QString());
+    const bool warned = completed && !upgrade_.serverWarnings().lines().isEmpty();
+    if (warned)
         showServerWarnings();
     emit runFinished(completed);
-    if (completed && warnings_.lines().isEmpty())
+    if (completed && !warned)
         close(); // the program's only window: the program ends
 }
 
@@ -170,7 +140,7 @@ void UpgradeWindow::showServerWarnings()
 {
     statusArea_->addProblem(QStringLiteral("Надградбата заврши, но серверот сам ги промени овие зачувани вредности "
                                            "при нивното претворање:\n")
-                            + warnings_.lines().join(QLatin1Char('\n')));
+                            + upgrade_.serverWarnings().lines().join(QLatin1Char('\n')));
     closeGuard_->offerClose(*closeButton_);
     repaint_.now();
 }
@@ -179,7 +149,7 @@ void UpgradeWindow::showServerWarnings()
 // way to close it.
 void UpgradeWindow::showFailure(const QString& text)
 {
-    runFailed_ = true;
+    failureShown_ = true;
     if (!text.isEmpty())
         statusArea_->addProblem(text);
     closeGuard_->offerClose(*closeButton_);
@@ -188,50 +158,34 @@ void UpgradeWindow::showFailure(const QString& text)
 
 // The middle of the window follows the run: the database of the current
 // pass and a bar over its steps, repainted between the steps at most once
-// per frame.
-void UpgradeWindow::passStarted(const Pass& pass, int steps)
+// per frame. The error is shown before the error handler's message box, so
+// the text is in the window by the time the box shows, and stays after it
+// closes.
+void UpgradeWindow::record(const JournalEntry& entry)
 {
-    statusArea_->passStarted(pass.database.name, steps);
-    repaint_.now();
-}
-
-void UpgradeWindow::stepDone(int, StepOutcome)
-{
-    statusArea_->stepDone();
-    repaint_.betweenStatements();
-}
-
-// Before the error handler's message box: the text is in the window by the
-// time the box shows, and stays after it closes.
-void UpgradeWindow::failed(const db::Error& error)
-{
-    showFailure(desktop::ErrorReporter::shownText(error.text()));
-}
-
-void UpgradeWindow::runUpgrade()
-{
-    // One maintenance run at a time on the server: the lock is taken before
-    // anything else and released after the stamp. A refusal has changed
-    // nothing; once its message is read, another click may start the run.
-    std::optional<db::MaintenanceLock> lock;
-    try {
-        lock.emplace(components_->connection1);
-    } catch (const db::MaintenanceLock::Refused&) {
-        startRefused_ = true;
-        throw;
-    }
-
-    // A run is started once: neither is enabled again.
-    continueButton_->setEnabled(false);
-    promptLabel_->setEnabled(false);
-    repaint_.now();
-
-    warnings_ = WarningList();
-    PassObservers observers(otherObservers_ + QList<PassObserver*>{&warnings_, this});
-    UpgradeRun run(components_->resources(), versionLabel_->text(), observers);
-    run.run();
-    lock->release();
-    repaint_.now();
+    std::visit(maintenance::Handle{
+                   [this](const entry::RunStarted&) {
+                       // A run is started once: neither is enabled again.
+                       continueButton_->setEnabled(false);
+                       promptLabel_->setEnabled(false);
+                       repaint_.now();
+                   },
+                   [this](const entry::ExecutableNotReplaced& e) {
+                       statusArea_->addProblem(e.problem);
+                       repaint_.now();
+                   },
+                   [this](const entry::PassStarted& e) {
+                       statusArea_->passStarted(e.pass->database.name, e.steps);
+                       repaint_.now();
+                   },
+                   [this](const entry::StepDone&) {
+                       statusArea_->stepDone();
+                       repaint_.betweenStatements();
+                   },
+                   [this](const entry::Finished&) { repaint_.now(); },
+                   [this](const entry::Failed& e) { showFailure(desktop::ErrorReporter::shownText(e.error.text())); },
+               },
+               entry);
 }
 
 } // namespace upgrade

@@ -2,19 +2,21 @@
 
 namespace upgrade {
 
-void WarningList::passStarted(const Pass& pass, int)
+void WarningList::record(const JournalEntry& entry)
 {
-    database_ = pass.database.name;
-}
-
-void WarningList::serverWarnings(int number, const QList<db::ServerWarning>& warnings)
-{
-    const QString place =
-        number == kVersionStamp ? QStringLiteral("test.ver") : QStringLiteral("%1, step %2").arg(database_).arg(number);
-    for (const db::ServerWarning& w : warnings) {
-        lines_.append(QStringLiteral("%1: %2").arg(place, w.text()));
-        storedValuesChanged_ = storedValuesChanged_ || w.mayHaveChangedData();
-    }
+    std::visit(maintenance::Handle{
+                   [this](const entry::PassStarted& e) { database_ = e.pass->database.name; },
+                   [this](const entry::ServerWarnings& e) {
+                       const QString place = e.number == kVersionStamp
+                           ? QStringLiteral("test.ver")
+                           : QStringLiteral("%1, step %2").arg(database_).arg(e.number);
+                       for (const db::ServerWarning& w : e.warnings) {
+                           lines_.append(QStringLiteral("%1: %2").arg(place, w.text()));
+                           storedValuesChanged_ = storedValuesChanged_ || w.mayHaveChangedData();
+                       }
+                   },
+               },
+               entry);
 }
 
 } // namespace upgrade

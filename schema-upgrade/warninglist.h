@@ -1,6 +1,6 @@
 #pragma once
 
-#include "schema-upgrade/pass.h"
+#include "schema-upgrade/journal.h"
 
 #include <QStringList>
 
@@ -9,10 +9,9 @@ namespace upgrade {
 // Every warning the server raised while the run changed the databases, each
 // as one line that names where it arose: "baza, step 33: Warning 1265: Data
 // truncated for column 'cena' at row 4 (in AlterVgradeni)".
-class WarningList : public PassObserver {
+class WarningList : public JournalSink {
 public:
-    void passStarted(const Pass& pass, int steps) override;
-    void serverWarnings(int number, const QList<db::ServerWarning>& warnings) override;
+    void record(const JournalEntry& entry) override;
 
     const QStringList& lines() const { return lines_; }
     // Some warning may stand for a stored value the server changed.

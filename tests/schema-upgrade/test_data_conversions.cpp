@@ -5,8 +5,10 @@
 // the run's message names the rows. A run that meets no such value sends
 // exactly its usual statements.
 
+#include "dbaccess/settings.h"
 #include "desktop/errorreporter.h"
 #include "schema-upgrade/statusarea.h"
+#include "schema-upgrade/upgrade.h"
 #include "schema-upgrade/upgradewindow.h"
 #include "support/testserver.h"
 
@@ -167,24 +169,25 @@ private slots:
         qputenv("TARNEL_APP_DIR", app.path().toUtf8());
         desktop::ErrorReporter::instance().configure(QStringLiteral("schema-upgrade"),
                                                      desktop::ErrorReporter::Mode::Collect);
-        upgrade::UpgradeWindow window;
+        upgrade::Upgrade run(db::Settings::applicationFolder());
+        upgrade::UpgradeWindow window(run);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         testing::StatementRecorder recorder;
         QTest::mouseClick(window.continueButton(), Qt::LeftButton);
-        QVERIFY(window.runCompleted());
+        QCOMPARE(run.state(), upgrade::Upgrade::State::Completed);
         const QStringList shown = recorder.statements(QStringLiteral("MyConnection1"));
         const qsizetype showWarnings = shown.count(QStringLiteral("SHOW WARNINGS"));
         if (!withMisfits) {
             QCOMPARE(showWarnings, 0);
             QVERIFY(!window.isVisible());
-            QCOMPARE(window.exitCode(), 0);
+            QCOMPARE(run.exitCode(), 0);
             return;
         }
         // Once after each of the three statements the server warned about.
         QCOMPARE(showWarnings, 3);
         QVERIFY(window.isVisible() && window.closeButton()->isVisible());
-        QCOMPARE(window.exitCode(), upgrade::UpgradeWindow::kStoredValuesChanged);
+        QCOMPARE(run.exitCode(), upgrade::Upgrade::kStoredValuesChanged);
         const QString list = window.statusArea()->problemsLabel()->text();
         for (const Misfit& m : misfits())
             QVERIFY2(list.contains(m.warning), qPrintable(list));

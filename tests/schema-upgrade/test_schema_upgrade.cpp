@@ -9,6 +9,7 @@
 #include "schema-upgrade/upgraderun.h"
 #include "schema-upgrade/account.h"
 #include "schema-upgrade/statusarea.h"
+#include "schema-upgrade/upgrade.h"
 #include "schema-upgrade/upgradewindow.h"
 #include "expected_statements.h"
 #include "support/layout.h"
@@ -54,9 +55,18 @@ public:
     QStringList sent;
 };
 
+// The program as its main puts it together: the upgrade (MyConnection1
+// connects) and its window.
+struct Program {
+    upgrade::Upgrade upgrade{db::Settings::applicationFolder()};
+    UpgradeWindow window{upgrade};
+};
+
 // One run of the upgrade window: created, shown, its button clicked.
 struct Run {
-    std::unique_ptr<UpgradeWindow> window;
+    std::unique_ptr<Program> program;
+    UpgradeWindow* window = nullptr;
+    upgrade::Upgrade* upgrade = nullptr;
     QStringList sent;
     QStringList errors;
     bool closed() const { return !window->isVisible(); }
@@ -75,9 +85,11 @@ Run clickContinue()
 {
     Run run;
     desktop::ErrorReporter::instance().clear();
-    run.window = std::make_unique<UpgradeWindow>();
+    run.program = std::make_unique<Program>();
+    run.window = &run.program->window;
+    run.upgrade = &run.program->upgrade;
     run.window->show();
-    if (!QTest::qWaitForWindowExposed(run.window.get()))
+    if (!QTest::qWaitForWindowExposed(run.window))
         qWarning("the window was not exposed");
     Recorder recorder;
     QTest::mouseClick(run.window->continueButton(), Qt::LeftButton);
@@ -287,7 +299,8 @@ private slots:
     void windowLayout()
     {
         resetStandard(false);
-        UpgradeWindow w;
+        Program program;
+        UpgradeWindow& w = program.window;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.windowTitle(), QStringLiteral("-"));
@@ -352,10 +365,10 @@ private slots:
         QVERIFY(!label1->isVisible());
 
         // MyConnection1 is connected at creation; MyConnection2 waits for ver.
-        QVERIFY(w.connection1().isConnected());
-        QCOMPARE(w.connection1().database(), QStringLiteral("baza"));
-        QVERIFY(!w.connection2().isConnected());
-        QCOMPARE(w.connection2().database(), QStringLiteral("test"));
+        QVERIFY(program.upgrade.components().connection1.isConnected());
+        QCOMPARE(program.upgrade.components().connection1.database(), QStringLiteral("baza"));
+        QVERIFY(!program.upgrade.components().connection2.isConnected());
+        QCOMPARE(program.upgrade.components().connection2.database(), QStringLiteral("test"));
     }
 
     // The upgrade cannot be undone: no key may start it, whatever has the focus.
@@ -363,7 +376,8 @@ private slots:
     {
         resetStandard(false);
         desktop::ErrorReporter::instance().clear();
-        UpgradeWindow w;
+        Program program;
+        UpgradeWindow& w = program.window;
         w.show();
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -383,11 +397,11 @@ private slots:
     void holdersCarryTheQuotedTextsUnderTheirNames()
     {
         resetStandard(false);
-        UpgradeWindow w;
+        Program program;
         QSet<QString> expectedNames{QStringLiteral("Baza1Set"), QStringLiteral("ver")};
         auto check = [&](const QString& name, const QString& text) {
             expectedNames.insert(name);
-            const db::Statement* holder = w.holders().find(name);
+            const db::Statement* holder = program.upgrade.components().holders.find(name);
             QVERIFY2(holder, qPrintable(QStringLiteral("no holder ") + name));
             QCOMPARE(testing::folded(holder->text()), testing::folded(text));
         };
@@ -414,13 +428,14 @@ private slots:
             }
         }
         // No holder beyond those the upgrade names.
-        const QStringList names = w.holders().names();
+        const QStringList names = program.upgrade.components().holders.names();
         QSet<QString> actual(names.cbegin(), names.cend());
         actual << QStringLiteral("Baza1Set") << QStringLiteral("ver");
         QCOMPARE(actual, expectedNames);
-        QCOMPARE(w.holders().command(QStringLiteral("AlterS")).parameterNames(),
+        QCOMPARE(program.upgrade.components().holders.command(QStringLiteral("AlterS")).parameterNames(),
                  (QStringList{QStringLiteral("firma"), QStringLiteral("f1")}));
-        QCOMPARE(w.holders().query(QStringLiteral("qFirmi")).parameterNames(), QStringList{QStringLiteral("i")});
+        QCOMPARE(program.upgrade.components().holders.query(QStringLiteral("qFirmi")).parameterNames(),
+                 QStringList{QStringLiteral("i")});
     }
 
     // ------------------------------------------------------------ whole runs
@@ -531,21 +546,26 @@ private slots:
         QCOMPARE(testing::rows(*test, QStringLiteral("select ver from ver")), QStringList{QStringLiteral("22.02.13")});
     }
 
-    // The run without a window: what it reports to its observer.
+    // The run without a window: what it records in its journal.
     void runReportsEachStepToItsObserver()
     {
-        struct Recording : upgrade::PassObserver {
+        struct Recording : upgrade::JournalSink {
             QStringList events;
-            void passStarted(const upgrade::Pass& pass, int steps) override
+            void record(const upgrade::JournalEntry& entry) override
             {
-                events << QStringLiteral("pass %1 %2").arg(pass.database.name).arg(steps);
+                namespace e = upgrade::entry;
+                std::visit(maintenance::Handle{
+                               [this](const e::PassStarted& p) {
+                                   events << QStringLiteral("pass %1 %2").arg(p.pass->database.name).arg(p.steps);
+                               },
+                               [this](const e::StepDone& s) {
+                                   events << QStringLiteral("%1 %2").arg(s.number).arg(
+                                       s.outcome == upgrade::StepOutcome::Acted ? "acted" : "in place");
+                               },
+                               [this](const e::Finished&) { events << QStringLiteral("finished"); },
+                           },
+                           entry);
             }
-            void stepDone(int number, upgrade::StepOutcome outcome) override
-            {
-                events << QStringLiteral("%1 %2").arg(number).arg(outcome == upgrade::StepOutcome::Acted ? "acted"
-                                                                                                         : "in place");
-            }
-            void finished() override { events << QStringLiteral("finished"); }
         };
         const auto runOnce = [] {
             db::Connection baza(main1, db::Settings::connection(QStringLiteral("baza")));
@@ -556,7 +576,8 @@ private slots:
             db::Query baza1Set(baza, QStringLiteral("Baza1Set"), db::schemaProbe(QStringLiteral("baza1")));
             db::Query verTable(baza, expected::versionTableHolder, expected::versionTable);
             Recording recording;
-            upgrade::UpgradeRun({baza, holders, ver, baza1Set, verTable}, QStringLiteral("22.02.13"), recording).run();
+            const upgrade::Journal journal{&recording};
+            upgrade::UpgradeRun({baza, holders, ver, baza1Set, verTable}, QStringLiteral("22.02.13"), journal).run();
             return recording.events;
         };
         const auto expected = [](bool fresh) {
@@ -607,7 +628,8 @@ private slots:
     {
         resetStandard(false);
         desktop::ErrorReporter::instance().clear();
-        UpgradeWindow w;
+        Program program;
+        UpgradeWindow& w = program.window;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         // The window repaints at most once per frame: a slow run, so that
@@ -686,7 +708,7 @@ private slots:
         QCOMPARE(run.window->statusArea()->problemsLabel()->text(),
                  QStringLiteral("Table 'baza.vgradeni' doesn't exist."));
         QVERIFY(run.window->closeButton()->isVisible());
-        QCOMPARE(run.window->exitCode(), 1);
+        QCOMPARE(run.upgrade->exitCode(), 1);
     }
 
     // Closed by the user after a failure, by its button, Esc or the
@@ -706,7 +728,7 @@ private slots:
         const Run run = clickContinue();
         QCOMPARE(run.errors.size(), 1);
         UpgradeWindow& w = *run.window;
-        QVERIFY(w.isVisible() && w.runFailed());
+        QVERIFY(w.isVisible() && run.upgrade->state() == upgrade::Upgrade::State::Failed);
         if (how == QLatin1String("button"))
             QTest::mouseClick(w.closeButton(), Qt::LeftButton);
         else if (how == QLatin1String("escape"))
@@ -714,7 +736,7 @@ private slots:
         else
             QVERIFY(w.close());
         QVERIFY(!w.isVisible());
-        QCOMPARE(w.exitCode(), 1);
+        QCOMPARE(run.upgrade->exitCode(), 1);
     }
 
     // Without the table the stamp writes to (or without baza itself) a run
@@ -746,7 +768,7 @@ private slots:
             const QStringList before = testing::databaseDigest(schemas);
             const Run run = clickContinue();
             QCOMPARE(run.errors, QStringList{message + QLatin1Char('.')});
-            QVERIFY(!run.closed() && run.window->runFailed());
+            QVERIFY(!run.closed() && (run.upgrade->state() == upgrade::Upgrade::State::Failed));
             QStringList sent{main1 + "|" + expected::takeLock};
             for (const auto& read : expected::preflight())
                 sent << main1 + "|" + read.text;
@@ -861,11 +883,12 @@ private slots:
         {
             testing::ConnectionCut cut(main1, {after, statement, 1});
             desktop::ErrorReporter::instance().clear();
-            UpgradeWindow w;
+            Program program;
+            UpgradeWindow& w = program.window;
             w.show();
             QTest::mouseClick(w.continueButton(), Qt::LeftButton);
             QVERIFY(cut.done());
-            QVERIFY(w.runFailed());
+            QVERIFY(program.upgrade.state() == upgrade::Upgrade::State::Failed);
             QCOMPARE(desktop::ErrorReporter::instance().reported().size(), 1);
         }
         const Run again = clickContinue();
@@ -910,10 +933,11 @@ private slots:
         QCOMPARE(refused.errors, QStringList{message});
         QCOMPARE(refused.sent, QStringList{main1 + QLatin1Char('|') + expected::takeLock});
         UpgradeWindow& w = *refused.window;
-        QVERIFY(w.isVisible() && w.startRefused() && !w.runFailed());
+        upgrade::Upgrade& u = *refused.upgrade;
+        QVERIFY(w.isVisible() && u.state() == upgrade::Upgrade::State::Refused);
         QVERIFY(w.continueButton()->isEnabled() && w.findChild<QLabel*>(QStringLiteral("Label2"))->isEnabled());
         QVERIFY(!w.closeButton()->isVisible());
-        QCOMPARE(w.exitCode(), 1);
+        QCOMPARE(u.exitCode(), 1);
         QCOMPARE(folder(), staged);
 
         const testing::ProgramRun unattended =
@@ -929,8 +953,8 @@ private slots:
         QTest::mouseClick(w.continueButton(), Qt::LeftButton);
         QVERIFY2(desktop::ErrorReporter::instance().reported().isEmpty(),
                  qPrintable(desktop::ErrorReporter::instance().reported().join(QLatin1Char('\n'))));
-        QVERIFY(w.runCompleted() && !w.isVisible());
-        QCOMPARE(w.exitCode(), 0);
+        QVERIFY(u.state() == upgrade::Upgrade::State::Completed && !w.isVisible());
+        QCOMPARE(u.exitCode(), 0);
         QCOMPARE(folder(), (QList<std::pair<QString, QByteArray>>{{QStringLiteral("tarnelII.exe"), "new"}}));
         const QStringList single = testing::databaseDigest(upgradedSchemas());
         resetStandard(true);
@@ -1256,12 +1280,13 @@ private slots:
         const QStringList both{QStringLiteral("tarnelII._"), QStringLiteral("tarnelII.exe")};
         {
             desktop::ErrorReporter::instance().clear();
-            UpgradeWindow w;
+            Program program;
+            UpgradeWindow& w = program.window;
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), both);
             QTest::mouseClick(w.continueButton(), Qt::LeftButton);
-            QVERIFY(w.runCompleted());
+            QVERIFY(program.upgrade.state() == upgrade::Upgrade::State::Completed);
             QFile exe(dir.filePath(QStringLiteral("tarnelII.exe")));
             QVERIFY(exe.open(QIODevice::ReadOnly));
             QCOMPARE(exe.readAll(), QByteArray("new"));
@@ -1283,10 +1308,10 @@ private slots:
         qputenv("TARNEL_APP_DIR", QByteArray(dir.path().toUtf8() + "-gone"));
         QVERIFY(run.errors.isEmpty());
         QVERIFY(run.closed());
-        QVERIFY(run.window->executableNotReplaced());
+        QVERIFY(run.upgrade->swap().failed());
         QCOMPARE(run.window->statusArea()->problemsLabel()->text(),
                  QStringLiteral("The executable was not replaced: the folder %1/ does not exist.").arg(missing));
-        QCOMPARE(run.window->exitCode(), 3);
+        QCOMPARE(run.upgrade->exitCode(), 3);
         auto c = testing::connect(QStringLiteral("test"));
         QCOMPARE(testing::scalar(*c, QStringLiteral("select ver from ver")), QStringLiteral("22.02.13"));
     }
@@ -1295,13 +1320,13 @@ private slots:
 
     void startAgainstAServerThatIsDownEndsWithExitCode1()
     {
-        // In-process: the window's creation fails.
+        // In-process: the upgrade's creation fails, before any window.
         {
             const QByteArray port = qgetenv("TARNEL_DB_PORT");
             qputenv("TARNEL_DB_PORT", "1");
             bool failed = false;
             try {
-                UpgradeWindow w;
+                upgrade::Upgrade upgrade(db::Settings::applicationFolder());
             } catch (const db::Error&) {
                 failed = true;
             }
@@ -1405,16 +1430,17 @@ private slots:
         resetStandard(true);
         int everyStart = 0;
         for (const upgrade::Step& s : upgrade::stepList())
-            everyStart += s.kind == upgrade::StepKind::Unconditional || s.kind == upgrade::StepKind::Loop;
+            everyStart += s.runsEveryStart();
         const int guarded = 48 - everyStart;
         for (const bool again : {false, true}) {
             desktop::ErrorReporter::instance().clear();
-            UpgradeWindow w;
+            Program program;
+            UpgradeWindow& w = program.window;
             upgrade::RunAccount account;
-            w.addObserver(account);
+            program.upgrade.journal().add(account);
             w.show();
             QTest::mouseClick(w.continueButton(), Qt::LeftButton);
-            QVERIFY(w.runCompleted());
+            QVERIFY(program.upgrade.state() == upgrade::Upgrade::State::Completed);
             const QString tail = QStringLiteral(" (and %1 steps that run on every start)").arg(everyStart);
             const QStringList expected = again
                 ? QStringList{QStringLiteral("baza: already upgraded, %1 steps in place").arg(guarded) + tail,

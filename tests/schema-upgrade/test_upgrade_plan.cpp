@@ -62,14 +62,26 @@ QString outcomeWord(upgrade::StepOutcome outcome)
 }
 
 // Records each step's outcome of a run.
-struct Outcomes : upgrade::PassObserver {
-    void passStarted(const upgrade::Pass& pass, int) override { list << pass.database.name; }
-    void stepDone(int number, upgrade::StepOutcome outcome) override
+struct Outcomes : upgrade::JournalSink {
+    void record(const upgrade::JournalEntry& entry) override
     {
-        list << QStringLiteral("%1 %2").arg(number).arg(outcomeWord(outcome));
+        std::visit(maintenance::Handle{
+                       [this](const upgrade::entry::PassStarted& e) { list << e.pass->database.name; },
+                       [this](const upgrade::entry::StepDone& e) {
+                           list << QStringLiteral("%1 %2").arg(e.number).arg(outcomeWord(e.outcome));
+                       },
+                   },
+                   entry);
     }
     QStringList list;
 };
+
+void runUpgrade(upgrade::JournalSink& sink)
+{
+    upgrade::UpgradeComponents components;
+    const upgrade::Journal journal{&sink};
+    upgrade::UpgradeRun(components.resources(), QString::fromLatin1(upgrade::kTargetVersion), journal).run();
+}
 
 QStringList plannedOutcomes(const upgrade::UpgradePlan& plan)
 {
@@ -177,9 +189,8 @@ private slots:
             || setup == QLatin1String("unstamped"))
             testing::loadSample();
         if (setup == QLatin1String("upgraded") || setup == QLatin1String("unstamped")) {
-            upgrade::UpgradeComponents components;
             Outcomes ignored;
-            upgrade::UpgradeRun(components.resources(), QString::fromLatin1(upgrade::kTargetVersion), ignored).run();
+            runUpgrade(ignored);
         }
         if (setup == QLatin1String("unstamped"))
             testing::runSql(QStringLiteral("UPDATE test.ver SET ver='21.11.05'"));
@@ -188,9 +199,8 @@ private slots:
         if (upgradedBaza) {
             resetDatabases(false,
                            QStringLiteral("INSERT INTO baza.sbroj (Sbr, stfirma) VALUES ('2', 'b'), ('3', 'c');"));
-            upgrade::UpgradeComponents components;
             Outcomes ignored;
-            upgrade::UpgradeRun(components.resources(), QString::fromLatin1(upgrade::kTargetVersion), ignored).run();
+            runUpgrade(ignored);
         }
         if (setup == QLatin1String("cut update"))
             testing::runSql(QStringLiteral("UPDATE baza.sbroj SET garancijarb=NULL WHERE id>1;"
@@ -231,10 +241,7 @@ private slots:
 
         testing::StatementRecorder recorder;
         Outcomes outcomes;
-        {
-            upgrade::UpgradeComponents components;
-            upgrade::UpgradeRun(components.resources(), QString::fromLatin1(upgrade::kTargetVersion), outcomes).run();
-        }
+        runUpgrade(outcomes);
         QStringList runChanges = recorder.statements();
         runChanges.removeIf(testing::isRead);
         QCOMPARE(plannedOutcomes(p), outcomes.list);
