@@ -32,25 +32,6 @@ void loadMisfits()
                                    "INSERT INTO baza.vgradeni (id, cena) VALUES (9001, 1.123456), (9002, 123456.5);"));
 }
 
-// The server's global sql_mode for the sessions opened while this lives.
-class ServerMode {
-public:
-    explicit ServerMode(const QString& mode)
-    {
-        auto admin = testing::connect();
-        before_ = testing::scalar(*admin, QStringLiteral("SELECT @@GLOBAL.sql_mode"));
-        admin->execute(QStringLiteral("SET GLOBAL sql_mode=") + admin->quote(mode));
-    }
-    ~ServerMode()
-    {
-        auto admin = testing::connect();
-        admin->execute(QStringLiteral("SET GLOBAL sql_mode=") + admin->quote(before_));
-    }
-
-private:
-    QString before_;
-};
-
 // Each misfit of the fixture: what the plan says of it, and the warning a
 // run on a server without strict mode reports for it.
 struct Misfit {
@@ -93,7 +74,7 @@ private slots:
     void withoutStrictModeThePlanListsEachMisfitAndTheRunReportsItsWarnings()
     {
         loadMisfits();
-        ServerMode mode(QStringLiteral("NO_ENGINE_SUBSTITUTION"));
+        testing::GlobalSqlMode mode(QStringLiteral("NO_ENGINE_SUBSTITUTION"));
         QTemporaryDir app;
         const testing::ProgramRun plan =
             testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--plan")}, applicationFolder(app));
@@ -127,7 +108,7 @@ private slots:
     void aStrictServerStopsAtTheStepAndTheMessageNamesTheRows()
     {
         loadMisfits();
-        ServerMode mode(QStringLiteral("STRICT_ALL_TABLES"));
+        testing::GlobalSqlMode mode(QStringLiteral("STRICT_ALL_TABLES"));
         QTemporaryDir app;
         const testing::ProgramRun plan =
             testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--plan")}, applicationFolder(app));
@@ -164,7 +145,7 @@ private slots:
             loadMisfits();
         else
             testing::loadSample();
-        ServerMode mode(QStringLiteral("NO_ENGINE_SUBSTITUTION"));
+        testing::GlobalSqlMode mode(QStringLiteral("NO_ENGINE_SUBSTITUTION"));
         QTemporaryDir app;
         qputenv("TARNEL_APP_DIR", app.path().toUtf8());
         desktop::ErrorReporter::instance().configure(QStringLiteral("schema-upgrade"),

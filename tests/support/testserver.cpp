@@ -41,6 +41,19 @@ static void run(const QString& program, const QStringList& args, const QByteArra
         qFatal("%s failed: %s", qPrintable(program), p.readAll().constData());
 }
 
+GlobalSqlMode::GlobalSqlMode(const QString& mode)
+{
+    auto admin = connect();
+    before_ = scalar(*admin, QStringLiteral("SELECT @@GLOBAL.sql_mode"));
+    admin->execute(QStringLiteral("SET GLOBAL sql_mode=") + admin->quote(mode));
+}
+
+GlobalSqlMode::~GlobalSqlMode()
+{
+    auto admin = connect();
+    admin->execute(QStringLiteral("SET GLOBAL sql_mode=") + admin->quote(before_));
+}
+
 SecondServer::SecondServer(const QStringList& options)
 {
     dir_ = qEnvironmentVariable("TARNEL_SANDBOX_DIR") + QStringLiteral("-second");

@@ -91,6 +91,19 @@ private:
     qint64 id_ = 0;
 };
 
+// The server's global sql_mode set to `mode` for the sessions opened while
+// this lives; the one before is set again at its end.
+class GlobalSqlMode {
+public:
+    explicit GlobalSqlMode(const QString& mode);
+    ~GlobalSqlMode();
+    GlobalSqlMode(const GlobalSqlMode&) = delete;
+    GlobalSqlMode& operator=(const GlobalSqlMode&) = delete;
+
+private:
+    QString before_;
+};
+
 // A second throwaway server beside the run's own, started with extra
 // options for mariadbd (e.g. --lower-case-table-names=0) and stopped when
 // this dies; the same root password.
