@@ -108,8 +108,10 @@ QString DataChange::text() const
         what = QStringLiteral("%1 too long for %2, would be cut").arg(values, newType);
         break;
     case Kind::NullRefused:
-        what = QStringLiteral("%1 NULL, which %2 refuses: would be replaced by an empty or zero value")
-                   .arg(values, newType);
+        what = QStringLiteral("%1 NULL, which %2 refuses: would be replaced by %3")
+                   .arg(values, newType,
+                        newType.startsWith(QLatin1String("varchar")) ? QStringLiteral("an empty text")
+                                                                     : QStringLiteral("0"));
         break;
     case Kind::OutOfRange:
         what = QStringLiteral("%1 out of range for %2, would be clamped").arg(values, newType);
@@ -182,12 +184,24 @@ ServerOnMisfit serverOnMisfit(db::Connection& connection)
         : ServerOnMisfit::ChangesWithWarning;
 }
 
-QString consequence(ServerOnMisfit behaviour)
+bool stopsTheRun(ServerOnMisfit behaviour, const QList<DataChange>& changes)
 {
-    return behaviour == ServerOnMisfit::RefusesStatement
-        ? QStringLiteral("the server's sql_mode is strict: it refuses the statement, and the run would stop at this "
-                         "step on every start until these values are corrected")
-        : QStringLiteral("the server's sql_mode is not strict: it would store them changed, with a warning");
+    if (behaviour != ServerOnMisfit::RefusesStatement)
+        return false;
+    for (const DataChange& c : changes)
+        if (c.stopsAStrictRun())
+            return true;
+    return false;
+}
+
+QString consequence(ServerOnMisfit behaviour, const QList<DataChange>& changes)
+{
+    if (stopsTheRun(behaviour, changes))
+        return QStringLiteral("the server's sql_mode is strict: it refuses the statement, and the run would stop at "
+                              "this step on every start until these values are corrected");
+    if (behaviour == ServerOnMisfit::RefusesStatement)
+        return QStringLiteral("the server rounds them in every sql_mode, with a note");
+    return QStringLiteral("the server's sql_mode is not strict: it would store them changed, with a warning");
 }
 
 } // namespace upgrade

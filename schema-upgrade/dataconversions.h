@@ -53,8 +53,11 @@ QList<DataChange> foreseeDataChanges(db::Connection& connection, const QString& 
 // The session's sql_mode, read with one statement.
 ServerOnMisfit serverOnMisfit(db::Connection& connection);
 
-// "the server refuses the statement (strict sql_mode): the run would stop at
-// this step" or "the server would store them changed, with a warning".
-QString consequence(ServerOnMisfit behaviour);
+// A strict server refuses the statement for one of `changes` (a rounding
+// it makes in every mode).
+bool stopsTheRun(ServerOnMisfit behaviour, const QList<DataChange>& changes);
+// What the server would do with `changes`, in words: refuse the statement
+// and stop the run, or store them changed with a warning.
+QString consequence(ServerOnMisfit behaviour, const QList<DataChange>& changes);
 
 } // namespace upgrade

@@ -109,7 +109,7 @@ void appendDataChanges(QStringList& out, const PlannedStep& s)
         return;
     for (const DataChange& c : s.dataChanges)
         out << QStringLiteral("              would change data: %1").arg(c.text());
-    out << QStringLiteral("              %1").arg(consequence(s.onMisfit));
+    out << QStringLiteral("              %1").arg(consequence(s.onMisfit, s.dataChanges));
 }
 
 QJsonArray dataChangesJson(const QList<DataChange>& changes)
@@ -225,8 +225,8 @@ QJsonObject UpgradePlan::json() const
                 o.insert(QStringLiteral("dataChanges"), dataChangesJson(s.dataChanges));
                 if (!s.dataChanges.isEmpty())
                     o.insert(QStringLiteral("onDataChange"),
-                             QJsonObject{{QStringLiteral("strict"), s.onMisfit == ServerOnMisfit::RefusesStatement},
-                                         {QStringLiteral("text"), consequence(s.onMisfit)}});
+                             QJsonObject{{QStringLiteral("stopsTheRun"), stopsTheRun(s.onMisfit, s.dataChanges)},
+                                         {QStringLiteral("text"), consequence(s.onMisfit, s.dataChanges)}});
             }
             if (!s.actions.isEmpty()) {
                 QJsonArray actions;

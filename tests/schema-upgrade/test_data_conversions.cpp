@@ -20,7 +20,8 @@
 namespace {
 
 // The sample, with values that do not fit: a 60-character firm name, a
-// NULL description, a price with six decimals and one beyond decimal(10,5).
+// NULL description, prices with six decimals (in two tables) and one beyond
+// decimal(10,5).
 void loadMisfits()
 {
     testing::loadSample();
@@ -29,7 +30,9 @@ void loadMisfits()
                                    "ALTER TABLE baza.nalozi MODIFY stopis varchar(100) NULL;"
                                    "INSERT INTO baza.nalozi (Id, br, stopis) VALUES (9001, 'N1', NULL);"
                                    "ALTER TABLE baza.vgradeni MODIFY cena decimal(12,6) NOT NULL DEFAULT 0;"
-                                   "INSERT INTO baza.vgradeni (id, cena) VALUES (9001, 1.123456), (9002, 123456.5);"));
+                                   "INSERT INTO baza.vgradeni (id, cena) VALUES (9001, 1.123456), (9002, 123456.5);"
+                                   "ALTER TABLE baza.uslugi MODIFY cena decimal(12,6) NOT NULL DEFAULT 0;"
+                                   "INSERT INTO baza.uslugi (id, cena) VALUES (9001, 2.000001);"));
 }
 
 // Each misfit of the fixture: what the plan says of it, and the warning a
@@ -45,13 +48,15 @@ const QList<Misfit>& misfits()
                         "(id 9001)"),
          QStringLiteral("baza, step 15: Warning 1265: Data truncated for column 'stfirma' at row")},
         {QStringLiteral("would change data: nalozi.stopis: 1 value NULL, which varchar(250) NOT NULL refuses: would be "
-                        "replaced by an empty or zero value (Id 9001)"),
+                        "replaced by an empty text (Id 9001)"),
          QStringLiteral("baza, step 32: Warning 1265: Data truncated for column 'stopis' at row")},
         {QStringLiteral("would change data: vgradeni.cena: 1 value rounded to 5 decimals (id 9001)"),
          QStringLiteral("baza, step 33: Note 1265: Data truncated for column 'cena' at row")},
         {QStringLiteral("would change data: vgradeni.cena: 1 value out of range for decimal(10,5) NOT NULL, would be "
                         "clamped (id 9002)"),
          QStringLiteral("baza, step 33: Warning 1264: Out of range value for column 'cena' at row")},
+        {QStringLiteral("would change data: uslugi.cena: 1 value rounded to 5 decimals (id 9001)"),
+         QStringLiteral("baza, step 34: Note 1265: Data truncated for column 'cena' at row")},
     };
     return all;
 }
@@ -116,6 +121,10 @@ private slots:
         QVERIFY(plan.standardOutput.contains(misfits().first().planLine));
         QVERIFY(plan.standardOutput.contains(QStringLiteral(
             "the server's sql_mode is strict: it refuses the statement, and the run would stop at this step")));
+        // A rounding the server makes in every mode.
+        QVERIFY(plan.standardOutput.contains(
+            misfits().last().planLine
+            + QStringLiteral("\n              the server rounds them in every sql_mode, with a note")));
 
         const testing::ProgramRun run = testing::runProgram(QStringLiteral("schema-upgrade"),
                                                             {QStringLiteral("--unattended")}, applicationFolder(app));
@@ -165,8 +174,8 @@ private slots:
             QCOMPARE(run.exitCode(), 0);
             return;
         }
-        // Once after each of the three statements the server warned about.
-        QCOMPARE(showWarnings, 3);
+        // Once after each of the four statements the server warned about.
+        QCOMPARE(showWarnings, 4);
         QVERIFY(window.isVisible() && window.closeButton()->isVisible());
         QCOMPARE(run.exitCode(), upgrade::Upgrade::kStoredValuesChanged);
         const QString list = window.statusArea()->problemsLabel()->text();
