@@ -12,6 +12,9 @@
 #include "schema-upgrade/upgradewindow.h"
 #include "support/testserver.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -88,6 +91,26 @@ private slots:
             QVERIFY2(plan.standardOutput.contains(m.planLine), qPrintable(m.planLine + "\n" + plan.standardOutput));
         QVERIFY(plan.standardOutput.contains(
             QStringLiteral("the server's sql_mode is not strict: it would store them changed, with a warning")));
+        // The JSON: each step's dataChanges, the same lines as the text.
+        const testing::ProgramRun json =
+            testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--plan"), QStringLiteral("--json")},
+                                applicationFolder(app));
+        QCOMPARE(json.exitCode, 2);
+        QStringList fromJson;
+        const QJsonObject doc = QJsonDocument::fromJson(json.standardOutput.toUtf8()).object();
+        for (const QJsonValue d : doc[QStringLiteral("databases")].toArray())
+            for (const QJsonValue st : d[QStringLiteral("steps")].toArray())
+                for (const QJsonValue c : st[QStringLiteral("dataChanges")].toArray()) {
+                    QCOMPARE(st[QStringLiteral("onDataChange")][QStringLiteral("stopsTheRun")], QJsonValue(false));
+                    fromJson << QStringLiteral("would change data: ") + c[QStringLiteral("text")].toString();
+                }
+        QStringList fromText;
+        for (const Misfit& m : misfits())
+            fromText << m.planLine;
+        QCOMPARE(fromJson, fromText);
+        QCOMPARE(doc[QStringLiteral("databases")][0][QStringLiteral("steps")][32][QStringLiteral("dataChanges")][1]
+                    [QStringLiteral("keys")],
+                 QJsonValue(QJsonArray{QStringLiteral("9002")}));
 
         const testing::ProgramRun run = testing::runProgram(QStringLiteral("schema-upgrade"),
                                                             {QStringLiteral("--unattended")}, applicationFolder(app));
