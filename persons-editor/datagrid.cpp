@@ -358,6 +358,9 @@ void DataGrid::keepEditor(QWidget* editor)
 {
     editor->setFocus(Qt::OtherFocusReason);
     if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        // Framed, so the operator sees which cell holds the keys until the
+        // value is corrected or taken back with Esc (either closes the editor).
+        line->setFrame(true);
         line->selectAll();
         // When the editor is losing the focus, it drops its selection once
         // this returns; select again after that.

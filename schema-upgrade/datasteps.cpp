@@ -1,5 +1,6 @@
 #include "schema-upgrade/datasteps.h"
 
+#include "dbaccess/error.h"
 #include "dbaccess/querysql.h"
 
 namespace upgrade {

@@ -2,29 +2,15 @@
 
 namespace tariff {
 
-void RunAccount::passStarted(const QString&)
+void RunAccount::record(const JournalEntry& entry)
 {
-    current_ = {};
-}
-
-void RunAccount::stepDone(const WalkStep& step)
-{
-    switch (step.change) {
-    case Change::None:
-        return;
-    case Change::Inserted:
-        ++current_.inserted;
-        return;
-    case Change::Marked:
-        ++current_.marked;
-        return;
-    case Change::RateChanged:
-        ++current_.ratesChanged;
-        return;
-    case Change::Superseded:
-        ++current_.superseded;
-        return;
-    }
+    std::visit(maintenance::Handle{
+                   [this](const entry::PassStarted&) { current_ = {}; },
+                   [this](const WalkStep& step) { current_.count(step.change); },
+                   [this](const entry::ServerWarnings& e) { serverWarnings_ += static_cast<int>(e.warnings.size()); },
+                   [this](const entry::PassFinished& e) { passFinished(e.database, e.outcome); },
+               },
+               entry);
 }
 
 void RunAccount::passFinished(const QString& database, PassOutcome outcome)
@@ -38,17 +24,12 @@ void RunAccount::passFinished(const QString& database, PassOutcome outcome)
         outcome == PassOutcome::Resumed ? QStringLiteral("interrupted update finished, ") : QString();
     QString line = QStringLiteral("%1: %2%3 codes inserted, %4 marked, %5 superseded")
                        .arg(database, resumed)
-                       .arg(current_.inserted)
-                       .arg(current_.marked)
-                       .arg(current_.superseded);
+                       .arg(current_[Change::Inserted])
+                       .arg(current_[Change::Marked])
+                       .arg(current_[Change::Superseded]);
     if (withRates_)
-        line += QStringLiteral(", %1 rates changed").arg(current_.ratesChanged);
+        line += QStringLiteral(", %1 rates changed").arg(current_[Change::RateChanged]);
     lines_ << line;
-}
-
-void RunAccount::serverWarnings(const QString&, const QList<db::ServerWarning>& warnings)
-{
-    serverWarnings_ += static_cast<int>(warnings.size());
 }
 
 QStringList RunAccount::lines() const

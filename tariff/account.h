@@ -1,8 +1,7 @@
 #pragma once
 
-#include "tariff/observer.h"
+#include "tariff/journal.h"
 
-#include <QList>
 #include <QStringList>
 
 namespace tariff {
@@ -12,26 +11,19 @@ namespace tariff {
 // changed, for a program with rate changes), or that it was already
 // updated, and the number of the server's warnings (each is on standard
 // error). A run that updated no database says that there was nothing to do.
-class RunAccount : public RunObserver {
+class RunAccount : public JournalSink {
 public:
     explicit RunAccount(bool withRates) : withRates_(withRates) { }
 
-    void passStarted(const QString& database) override;
-    void stepDone(const WalkStep& step) override;
-    void serverWarnings(const QString& database, const QList<db::ServerWarning>& warnings) override;
-    void passFinished(const QString& database, PassOutcome outcome) override;
+    void record(const JournalEntry& entry) override;
 
     QStringList lines() const;
 
 private:
-    struct Tally {
-        int inserted = 0;
-        int marked = 0;
-        int superseded = 0;
-        int ratesChanged = 0;
-    };
+    void passFinished(const QString& database, PassOutcome outcome);
+
     bool withRates_;
-    Tally current_;
+    ChangeTally current_;
     QStringList lines_;
     bool anyUpdated_ = false;
     int serverWarnings_ = 0;

@@ -29,7 +29,8 @@ int showPlan(int argc, char* argv[], const Program& program)
     int exitCode = desktop::ProgramStart::kPlanFailed;
     desktop::ErrorReporter::instance().guard([&] {
         PlanAccount plan(program);
-        const std::unique_ptr<Run> run = Run::plan(program, plan);
+        const Journal journal{&plan};
+        const std::unique_ptr<Run> run = Run::plan(program, journal);
         try {
             run->mainPass();
         } catch (const db::Error&) {
@@ -52,19 +53,21 @@ int runApplication(int argc, char* argv[], const Program& program)
 
     QApplication app(argc, argv);
     desktop::ProgramStart start(program.name, app.arguments());
-    Window window(program);
     RunAccount account(program.rateChanges.has_value());
     WarningList warnings;
-    window.addObserver(warnings);
+    Journal journal{&warnings};
+    if (start.unattended)
+        journal.add(account); // before the window, which closes when the run completes
+    Run run(program, journal);
+    Window window(program, run, journal);
     if (start.unattended) {
-        window.addObserver(account);
         // A failed run ends the unattended program; a window would wait for its close button.
         QObject::connect(&window, &Window::runEnded, &app, [&app](bool completed) {
             if (!completed)
                 app.exit(1);
         });
     }
-    if (program.connectsWithWindow && !desktop::ErrorReporter::instance().guard([&] { window.run().connect(); }))
+    if (program.connectsWithWindow && !desktop::ErrorReporter::instance().guard([&] { run.connect(); }))
         return 1;
     window.showAndActivate();
     const int exitCode = app.exec();

@@ -12,16 +12,44 @@ const QString kWouldUpdate = QStringLiteral("would update");
 const QString kRefused = QStringLiteral("refused");
 const QString kWouldFinish = QStringLiteral("would finish an interrupted pass");
 
-const char* const kKindNames[] = {"inserted", "marked", "superseded", "ratesChanged"};
-const char* const kKindWords[] = {"codes inserted", "marked", "superseded", "rates changed"};
+// How the plan names each kind of change: in JSON, and in its text.
+struct KindNames {
+    Change change;
+    const char* json;
+    const char* words;
+};
+constexpr KindNames kKindNames[] = {
+    {Change::Inserted, "inserted", "codes inserted"},
+    {Change::Marked, "marked", "marked"},
+    {Change::Superseded, "superseded", "superseded"},
+    {Change::RateChanged, "ratesChanged", "rates changed"},
+};
+
+const KindNames& namesOf(Change change)
+{
+    for (const KindNames& k : kKindNames)
+        if (k.change == change)
+            return k;
+    Q_UNREACHABLE();
+}
+
+QLatin1String kindName(Change change)
+{
+    return QLatin1String(namesOf(change).json);
+}
+
+QLatin1String kindWords(Change change)
+{
+    return QLatin1String(namesOf(change).words);
+}
 
 } // namespace
 
-QList<PlanAccount::Kind> PlanAccount::kinds() const
+QList<Change> PlanAccount::kinds() const
 {
-    QList<Kind> out{Inserted, Marked, Superseded};
+    QList<Change> out{Change::Inserted, Change::Marked, Change::Superseded};
     if (program_.rateChanges)
-        out << RatesChanged;
+        out << Change::RateChanged;
     return out;
 }
 
@@ -32,64 +60,43 @@ PlanAccount::Database& PlanAccount::current(const QString& database)
     return databases_.last();
 }
 
-void PlanAccount::passStarted(const QString& database)
+void PlanAccount::record(const JournalEntry& entry)
 {
-    current(database);
-}
-
-void PlanAccount::passRefused(const QString& database, const QString& reason)
-{
-    Database& d = current(database);
-    d.state = kRefused;
-    d.reason = reason;
-}
-
-void PlanAccount::codeIndex(CodeIndex index)
-{
-    databases_.last().index = index;
+    std::visit(maintenance::Handle{
+                   [this](const entry::PassStarted& e) { current(e.database); },
+                   [this](const entry::PassRefused& e) {
+                       Database& d = current(e.database);
+                       d.state = kRefused;
+                       d.reason = e.reason;
+                   },
+                   [this](const entry::CodesIndexed& e) { databases_.last().index = e.index; },
+                   [this](const WalkStep& step) { stepDone(step); },
+                   [this](const entry::PassFinished& e) {
+                       Database& d = current(e.database);
+                       if (e.outcome == PassOutcome::AlreadyUpdated)
+                           d.state = kAlreadyUpdated;
+                       else if (e.outcome == PassOutcome::Resumed)
+                           d.state = kWouldFinish;
+                   },
+               },
+               entry);
 }
 
 void PlanAccount::stepDone(const WalkStep& step)
 {
-    Kind kind;
-    switch (step.change) {
-    case Change::None:
+    if (step.change == Change::None)
         return;
-    case Change::Inserted:
-        kind = Inserted;
-        break;
-    case Change::Marked:
-        kind = Marked;
-        break;
-    case Change::Superseded:
-        kind = Superseded;
-        break;
-    case Change::RateChanged:
-        kind = RatesChanged;
-        break;
-    default:
-        return;
-    }
     Database& d = databases_.last();
-    ++d.counts[kind];
+    d.counts.count(step.change);
     // The lowest codes: the server's order among correspondence rows with
     // equal old codes is its own, so the order of the walk would not do.
-    QStringList& examples = d.examples[kind];
+    QStringList& examples = d.examples[static_cast<std::size_t>(step.change)];
     const QString code = step.code.toText();
     const auto at = std::lower_bound(examples.begin(), examples.end(), code);
     if (at - examples.begin() < kExamples && (at == examples.end() || *at != code))
         examples.insert(at, code);
     if (examples.size() > kExamples)
         examples.removeLast();
-}
-
-void PlanAccount::passFinished(const QString& database, PassOutcome outcome)
-{
-    Database& d = current(database);
-    if (outcome == PassOutcome::AlreadyUpdated)
-        d.state = kAlreadyUpdated;
-    else if (outcome == PassOutcome::Resumed)
-        d.state = kWouldFinish;
 }
 
 bool PlanAccount::pending() const
@@ -122,13 +129,12 @@ QStringList PlanAccount::text() const
             continue;
         }
         QStringList counts;
-        for (const Kind k : kinds())
-            counts << QStringLiteral("%1 %2").arg(d.counts[k]).arg(QLatin1String(kKindWords[k]));
+        for (const Change k : kinds())
+            counts << QStringLiteral("%1 %2").arg(d.counts[k]).arg(kindWords(k));
         out << QStringLiteral("%1: %2: %3").arg(d.name, d.state, counts.join(QStringLiteral(", ")));
-        for (const Kind k : kinds())
-            if (!d.examples[k].isEmpty())
-                out << QStringLiteral("  %1, e.g. %2")
-                           .arg(QLatin1String(kKindWords[k]), d.examples[k].join(QStringLiteral(", ")));
+        for (const Change k : kinds())
+            if (!d.examplesOf(k).isEmpty())
+                out << QStringLiteral("  %1, e.g. %2").arg(kindWords(k), d.examplesOf(k).join(QStringLiteral(", ")));
         if (d.index == CodeIndex::Temporary)
             out << QStringLiteral("  temporary index: would add %1 on tarifi (tarifa) for the walks and drop it at "
                                   "the end")
@@ -157,9 +163,9 @@ QJsonObject PlanAccount::json() const
         }
         if (d.state != kRefused && d.state != kAlreadyUpdated) {
             QJsonObject counts, examples;
-            for (const Kind k : kinds()) {
-                counts.insert(QLatin1String(kKindNames[k]), d.counts[k]);
-                examples.insert(QLatin1String(kKindNames[k]), QJsonArray::fromStringList(d.examples[k]));
+            for (const Change k : kinds()) {
+                counts.insert(kindName(k), d.counts[k]);
+                examples.insert(kindName(k), QJsonArray::fromStringList(d.examplesOf(k)));
             }
             o.insert(QStringLiteral("counts"), counts);
             o.insert(QStringLiteral("examples"), examples);

@@ -3,7 +3,7 @@
 // The plan of a tariff run: what each database would get, heard from the
 // run's own engine (Run::plan) through its observer.
 
-#include "tariff/observer.h"
+#include "tariff/journal.h"
 #include "tariff/program.h"
 
 #include <QJsonObject>
@@ -12,15 +12,11 @@
 
 namespace tariff {
 
-class PlanAccount : public RunObserver {
+class PlanAccount : public JournalSink {
 public:
     explicit PlanAccount(const Program& program) : program_(program) { }
 
-    void passStarted(const QString& database) override;
-    void passRefused(const QString& database, const QString& reason) override;
-    void codeIndex(CodeIndex index) override;
-    void stepDone(const WalkStep& step) override;
-    void passFinished(const QString& database, PassOutcome outcome) override;
+    void record(const JournalEntry& entry) override;
 
     // A database would be changed by the run.
     bool pending() const;
@@ -29,22 +25,24 @@ public:
     QStringList text() const;
     QJsonObject json() const;
 
-    // The counts of each kind of change, in the order shown.
-    enum Kind { Inserted, Marked, Superseded, RatesChanged, Kinds };
-    static constexpr int kExamples = 5; // the lowest codes of each kind are shown
+    static constexpr int kExamples = 5; // the lowest codes of each kind of change are shown
 
     struct Database {
         QString name;
         QString state;  // "already updated", "would update", "would finish an interrupted pass", "refused"
         QString reason; // refused: why
-        int counts[Kinds] = {};
-        QStringList examples[Kinds];
+        ChangeTally counts;
+        std::array<QStringList, 5> examples; // by Change
+        const QStringList& examplesOf(Change change) const { return examples[static_cast<std::size_t>(change)]; }
         CodeIndex index = CodeIndex::Own; // Temporary or LeftOver: the run adds or finds tarnel_tarifa and drops it
     };
     const QList<Database>& databases() const { return databases_; }
 
+    // The kinds of change the program makes, in the order shown.
+    QList<Change> kinds() const;
+
 private:
-    QList<Kind> kinds() const;
+    void stepDone(const WalkStep& step);
     Database& current(const QString& database);
 
     const Program& program_;

@@ -9,24 +9,25 @@
 #include <optional>
 
 namespace tariff {
-Run::Run(const Program& program, RunObserver& observer, db::Executor& executor)
+Run::Run(const Program& program, const Journal& journal, db::Executor& executor)
     : Run(
-        program, observer,
+        program, journal,
         [this, &program](Statements& s) { return std::make_unique<Tarifi>(program, s, *warningReader_); }, Mode::Run)
 {
-    warningReader_ = std::make_unique<db::WarningReadingExecutor>(
-        executor, [this](const QList<db::ServerWarning>& w) { observer_.serverWarnings(database_, w); });
+    warningReader_ = std::make_unique<db::WarningReadingExecutor>(executor, [this](const QList<db::ServerWarning>& w) {
+        journal_.record(entry::ServerWarnings{database_, w});
+    });
 }
 
-Run::Run(const Program& program, RunObserver& observer, MakeTarifi makeTarifi, Mode mode)
-    : program_(program), observer_(observer), makeTarifi_(std::move(makeTarifi)), mode_(mode)
+Run::Run(const Program& program, const Journal& journal, MakeTarifi makeTarifi, Mode mode)
+    : program_(program), journal_(journal), makeTarifi_(std::move(makeTarifi)), mode_(mode)
 {
 }
 
-std::unique_ptr<Run> Run::plan(const Program& program, RunObserver& observer)
+std::unique_ptr<Run> Run::plan(const Program& program, const Journal& journal)
 {
     return std::unique_ptr<Run>(new Run(
-        program, observer, [&program](Statements& s) { return std::make_unique<PlannedTarifi>(program, s); },
+        program, journal, [&program](Statements& s) { return std::make_unique<PlannedTarifi>(program, s); },
         Mode::Plan));
 }
 
@@ -60,7 +61,7 @@ template <class Work> void Run::asMaintenanceRun(Work&& work)
         if (lock)
             lock->release();
     } catch (const db::Error& error) {
-        observer_.failed(error);
+        journal_.record(entry::Failed{error});
         throw;
     }
 }
@@ -113,19 +114,19 @@ void Run::runMainPass()
     db::checkBeforeFirstChange(s.connection, serverNeeds());
     s.secondDatabaseProbe.open();
     databases_ = s.secondDatabaseProbe.present() ? 2 : 1;
-    observer_.databasesFound(databases_);
+    journal_.record(entry::DatabasesFound{databases_});
 
     const PassOutcome main = outcomeFound(s.main);
     if (main != PassOutcome::AlreadyUpdated)
         passOver(s.main, main);
-    observer_.passFinished(s.main.database.name, main);
+    journal_.record(entry::PassFinished{s.main.database.name, main});
     // Also when baza was updated before: removes what a pass that failed
     // before adding the marker column left. Only after the probes above,
     // which read a leftover table as a cut pass.
     dropScratchTables();
 
     if (databases_ != 2) {
-        observer_.finished();
+        journal_.record(entry::Finished{});
         return;
     }
     const PassOutcome second = outcomeFound(s.second);
@@ -133,8 +134,8 @@ void Run::runMainPass()
         runSecondPass(second);
         return;
     }
-    observer_.passFinished(s.second.database.name, second);
-    observer_.finished();
+    journal_.record(entry::PassFinished{s.second.database.name, second});
+    journal_.record(entry::Finished{});
 }
 
 void Run::runSecondPass(PassOutcome outcome)
@@ -143,8 +144,8 @@ void Run::runSecondPass(PassOutcome outcome)
     s.connection.switchDatabase(s.second.database.name);
     passOver(s.second, outcome);
     dropScratchTables();
-    observer_.passFinished(s.second.database.name, outcome);
-    observer_.finished();
+    journal_.record(entry::PassFinished{s.second.database.name, outcome});
+    journal_.record(entry::Finished{});
 }
 
 // What a pass over the database would be: none when it has the marker
@@ -174,7 +175,7 @@ void Run::passOver(Statements::DatabaseProbes& probes, PassOutcome outcome)
 {
     const QString& database = probes.database.name;
     database_ = database;
-    observer_.passStarted(database);
+    journal_.record(entry::PassStarted{database});
     if (outcome == PassOutcome::Updated && probes.requiredColumn)
         requireColumn(*probes.requiredColumn, database);
     runPass(outcome == PassOutcome::Updated ? Marker::Add : Marker::AlreadyThere, probes.codeIndex);
@@ -195,7 +196,7 @@ void Run::runPass(Marker marker, db::Query& codeIndexProbe)
         tarifi().addMarker();
     else
         from = completedPairs(pairs);
-    observer_.maximumKnown(pairs.size() - from);
+    journal_.record(entry::WalkLength{pairs.size() - from});
     codeWalk(pairs, from);
     if (program_.rateChanges)
         rateWalk();
@@ -221,7 +222,7 @@ CodeIndex Run::indexCodes(db::Query& probe)
     const CodeIndex index = leftOver ? CodeIndex::LeftOver : own ? CodeIndex::Own : CodeIndex::Temporary;
     if (index == CodeIndex::Temporary)
         tarifi().addCodeIndex();
-    observer_.codeIndex(index);
+    journal_.record(entry::CodesIndexed{index});
     return index;
 }
 
@@ -230,7 +231,7 @@ void Run::requireColumn(db::Query& probe, const QString& database)
     probe.reopen();
     if (!probe.present()) {
         const QString reason = program_.requiredColumn->message.arg(database);
-        observer_.passRefused(database, reason);
+        journal_.record(entry::PassRefused{database, reason});
         throw db::Error(reason);
     }
 }
@@ -260,7 +261,7 @@ void Run::codeWalk(const DataRows& pairs, int from)
             step.rows = 1;
             step.change = Change::Inserted;
         }
-        observer_.stepDone(step);
+        journal_.record(step);
     }
 }
 
@@ -278,7 +279,7 @@ void Run::rateWalk()
             step.rows = t.setRate(code, rates.field(i, texts.rateColumn));
             step.change = Change::RateChanged;
         }
-        observer_.stepDone(step);
+        journal_.record(step);
     }
 }
 
@@ -289,7 +290,7 @@ void Run::supersedeWalk()
     for (int i = 0; i < pairs.size(); ++i) {
         const db::Value oldCode = pairs.field(i, program_.oldCodeColumn);
         const quint64 rows = t.supersede(oldCode);
-        observer_.stepDone({Walk::Supersede, rows > 0 ? Change::Superseded : Change::None, oldCode, rows});
+        journal_.record(WalkStep{Walk::Supersede, rows > 0 ? Change::Superseded : Change::None, oldCode, rows});
     }
 }
 

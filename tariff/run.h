@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tariff/observer.h"
+#include "tariff/journal.h"
 #include "tariff/program.h"
 #include "tariff/statements.h"
 
@@ -26,18 +26,18 @@ class Tarifi;
 // undone, and the next start decides from the marker column and the
 // scratch tables what is left. Each entry point of a run (not of a plan)
 // holds the server's maintenance lock (db::MaintenanceLock) while it works.
-// The run reports its progress to an observer and sends every change
+// The run records its progress in a journal and sends every change
 // through an executor.
 class Run {
 public:
-    Run(const Program& program, RunObserver& observer, db::Executor& executor = db::Executor::direct());
+    Run(const Program& program, const Journal& journal, db::Executor& executor = db::Executor::direct());
     ~Run();
 
     // A plan: the same passes on the same reads, with each change worked out
     // instead of sent and the scratch rows taken from the built-in data, so
-    // that the observer hears what a run would do. Sends nothing but the
+    // that the journal tells what a run would do. Sends nothing but the
     // probes and the reads of tarifi.
-    static std::unique_ptr<Run> plan(const Program& program, RunObserver& observer);
+    static std::unique_ptr<Run> plan(const Program& program, const Journal& journal);
 
     // Opens the session now rather than at the first statement.
     void connect();
@@ -55,7 +55,7 @@ public:
 private:
     using MakeTarifi = std::function<std::unique_ptr<Tarifi>(Statements&)>;
     enum class Mode { Run, Plan };
-    Run(const Program& program, RunObserver& observer, MakeTarifi makeTarifi, Mode mode);
+    Run(const Program& program, const Journal& journal, MakeTarifi makeTarifi, Mode mode);
 
     enum class Marker { Add, AlreadyThere };
 
@@ -76,7 +76,7 @@ private:
     void dropScratchTables();
 
     const Program& program_;
-    RunObserver& observer_;
+    const Journal& journal_;
     MakeTarifi makeTarifi_;
     Mode mode_;
     std::unique_ptr<Statements> statements_;

@@ -1,6 +1,6 @@
 #include "tariff/statements.h"
 
-#include "tariff/observer.h"
+#include "tariff/journal.h"
 
 #include "dbaccess/probes.h"
 #include "dbaccess/settings.h"

@@ -1,5 +1,7 @@
 #include "tariff/tarifi.h"
 
+#include "dbaccess/error.h"
+
 namespace tariff {
 namespace {
 
@@ -195,21 +197,22 @@ DataRows PlannedTarifi::loadRates()
     return builtIn(program_.rateChanges->table);
 }
 
-QList<qint64>& PlannedTarifi::rowsOf(const db::Value& code, db::Query& read)
+QList<bool>& PlannedTarifi::rowsOf(const db::Value& code, db::Query& read)
 {
     const QString key = code.toText();
     auto it = rows_.find(key);
     if (it != rows_.end())
         return *it;
-    // The code's rows as tarifi holds them now. A supersede column that the
-    // pass itself adds (the marker column) starts at 0 on every row.
+    // The code's rows as tarifi holds them now: whether the supersede
+    // statement would find each (its column holds 0). A supersede column
+    // that the pass itself adds (the marker column) starts at 0 on every row.
     read.bind(0, code);
     read.reopen();
     const int column = read.columnIndex(program_.supersedeColumn);
-    QList<qint64> rows;
+    QList<bool> rows;
     for (int r = 0; r < read.rowCount(); ++r) {
         const db::Value v = column < 0 ? db::Value::whole(0) : read.value(r, column);
-        rows << (v.isNull() ? -1 : v.toText().toLongLong());
+        rows << (!v.isNull() && v.toText().toLongLong() == 0);
     }
     return *rows_.insert(key, rows);
 }
@@ -226,15 +229,15 @@ bool PlannedTarifi::hasOldCode(const db::Value& code)
 
 quint64 PlannedTarifi::mark(const db::Value& newCode)
 {
-    QList<qint64>& rows = rowsOf(newCode, s_.newCodeRows);
+    QList<bool>& rows = rowsOf(newCode, s_.newCodeRows);
     if (program_.markerColumn == program_.supersedeColumn)
-        rows.fill(1);
+        rows.fill(false); // the mark writes 1
     return static_cast<quint64>(rows.size());
 }
 
 void PlannedTarifi::insert(const db::Value& newCode, const DataRows&, int)
 {
-    rowsOf(newCode, s_.newCodeRows).append(1);
+    rowsOf(newCode, s_.newCodeRows).append(false); // the insert writes 1
 }
 
 quint64 PlannedTarifi::setRate(const db::Value& code, const db::Value&)
@@ -245,9 +248,9 @@ quint64 PlannedTarifi::setRate(const db::Value& code, const db::Value&)
 quint64 PlannedTarifi::supersede(const db::Value& oldCode)
 {
     quint64 found = 0;
-    for (qint64& v : rowsOf(oldCode, s_.oldCodeRows))
-        if (v == 0) {
-            v = 2;
+    for (bool& zero : rowsOf(oldCode, s_.oldCodeRows))
+        if (zero) {
+            zero = false;
             ++found;
         }
     return found;

@@ -96,11 +96,11 @@ public:
     quint64 supersede(const db::Value& oldCode) override;
 
 private:
-    // Per row of a code: the value of the column the supersede statement
-    // tests (Program::supersedeColumn).
-    QList<qint64>& rowsOf(const db::Value& code, db::Query& read);
+    // Per row of a code: whether the column the supersede statement tests
+    // (Program::supersedeColumn) still holds the 0 it looks for.
+    QList<bool>& rowsOf(const db::Value& code, db::Query& read);
 
-    QHash<QString, QList<qint64>> rows_;
+    QHash<QString, QList<bool>> rows_;
 };
 
 } // namespace tariff

@@ -2,10 +2,13 @@
 
 namespace tariff {
 
-void WarningList::serverWarnings(const QString& database, const QList<db::ServerWarning>& warnings)
+void WarningList::record(const JournalEntry& entry)
 {
-    for (const db::ServerWarning& w : warnings) {
-        lines_.append(QStringLiteral("%1: %2").arg(database, w.text()));
+    const auto* e = std::get_if<entry::ServerWarnings>(&entry);
+    if (!e)
+        return;
+    for (const db::ServerWarning& w : e->warnings) {
+        lines_.append(QStringLiteral("%1: %2").arg(e->database, w.text()));
         storedValuesChanged_ = storedValuesChanged_ || w.mayHaveChangedData();
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tariff/observer.h"
+#include "tariff/journal.h"
 
 #include <QStringList>
 
@@ -9,9 +9,9 @@ namespace tariff {
 // Every warning the server raised while the run changed tarifi, each as one
 // line that names the database: "baza: Warning 1265: Data truncated for
 // column 'opis' at row 1 (in c)".
-class WarningList : public RunObserver {
+class WarningList : public JournalSink {
 public:
-    void serverWarnings(const QString& database, const QList<db::ServerWarning>& warnings) override;
+    void record(const JournalEntry& entry) override;
 
     const QStringList& lines() const { return lines_; }
     // Some warning may stand for a stored value the server changed.

@@ -32,14 +32,13 @@ QPushButton* hiddenButton(QWidget* parent, const QString& name, const QString& c
 
 } // namespace
 
-Window::Window(const Program& program, QWidget* parent)
+Window::Window(const Program& program, Run& run, Journal& journal, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       label_(new QLabel(QStringLiteral("Label1"), this)),
       bar_(new QProgressBar(this)),
       mainButton_(hiddenButton(this, QStringLiteral("Button2"), QStringLiteral("ТАРИФА 2022"))),
       closeButton_(new QPushButton(QStringLiteral("Затвори"), this)),
-      observers_(*this),
-      run_(program, observers_),
+      run_(run),
       repaint_([this] { bar_->setValue(walked_); })
 {
     setObjectName(QStringLiteral("Form1"));
@@ -82,6 +81,7 @@ Window::Window(const Program& program, QWidget* parent)
     closeButton_->hide();
     connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);
     closeGuard_ = new desktop::CloseGuard(*this);
+    journal.add(*this);
 }
 
 void Window::showAndActivate()
@@ -130,46 +130,31 @@ void Window::perform(void (Run::*handler)())
     emit runEnded(false);
 }
 
-void Window::databasesFound(int databases)
+void Window::record(const JournalEntry& entry)
 {
-    label_->setText(QString::number(databases));
-    mainButton_->setEnabled(false);
-    walked_ = 0;
-    repaint_.now();
-}
-
-void Window::passStarted(const QString&)
-{
-    walked_ = 0;
-    repaint_.now();
-}
-
-void Window::maximumKnown(int walkRows)
-{
-    bar_->setMaximum(walkRows);
-}
-
-void Window::stepDone(const WalkStep& step)
-{
-    if (step.walk == Walk::Codes)
-        ++walked_;
-    repaint_.betweenStatements();
-}
-
-void Window::passFinished(const QString&, PassOutcome)
-{
-    repaint_.now();
-}
-
-// Before the error handler's message box: the bar shows how far the walk got.
-void Window::failed(const db::Error&)
-{
-    repaint_.now();
-}
-
-void Window::finished()
-{
-    complete();
+    std::visit(maintenance::Handle{
+                   [this](const entry::DatabasesFound& e) {
+                       label_->setText(QString::number(e.databases));
+                       mainButton_->setEnabled(false);
+                       walked_ = 0;
+                       repaint_.now();
+                   },
+                   [this](const entry::PassStarted&) {
+                       walked_ = 0;
+                       repaint_.now();
+                   },
+                   [this](const entry::WalkLength& e) { bar_->setMaximum(e.rows); },
+                   [this](const WalkStep& step) {
+                       if (step.walk == Walk::Codes)
+                           ++walked_;
+                       repaint_.betweenStatements();
+                   },
+                   [this](const entry::PassFinished&) { repaint_.now(); },
+                   // Before the error handler's message box: the bar shows how far the walk got.
+                   [this](const entry::Failed&) { repaint_.now(); },
+                   [this](const entry::Finished&) { complete(); },
+               },
+               entry);
 }
 
 void Window::complete()

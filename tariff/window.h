@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tariff/observer.h"
+#include "tariff/journal.h"
 #include "tariff/program.h"
 #include "tariff/run.h"
 
@@ -23,23 +23,20 @@ namespace tariff {
 // and the progress of the code walk, and closes when the run is complete.
 // After a failure it stays open, as the run left it, until the user closes
 // it with Esc or the close button that then appears. The window observes
-// its run: the label shows the number of databases found, the bar the code
-// walk, and the window repaints between the rows of each walk, at most once
-// per frame, and whenever a pass begins or ends.
-class Window : public QWidget, private RunObserver {
+// its run's journal: the label shows the number of databases found, the bar
+// the code walk, and the window repaints between the rows of each walk, at
+// most once per frame, and whenever a pass begins or ends. The object names
+// (Form1, Label1, Button1 to Button3) are those of the main application's
+// window description; tests find the widgets by them.
+class Window : public QWidget, private JournalSink {
     Q_OBJECT
 public:
-    explicit Window(const Program& program, QWidget* parent = nullptr);
-
-    Run& run() { return run_; }
+    // Listens to `journal`, which `run` records in, and starts `run`.
+    Window(const Program& program, Run& run, Journal& journal, QWidget* parent = nullptr);
 
     // Shows the window centred on the desktop and asks for it to become
     // active, which starts the run.
     void showAndActivate();
-
-    // Also reports the run to `observer` (before the window itself, which
-    // closes when the run completes).
-    void addObserver(RunObserver& observer) { observers_.add(observer); }
 
     bool started() const { return started_; }
     bool failed() const { return failed_; }
@@ -54,13 +51,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void databasesFound(int databases) override;
-    void passStarted(const QString& database) override;
-    void maximumKnown(int walkRows) override;
-    void stepDone(const WalkStep& step) override;
-    void passFinished(const QString& database, PassOutcome outcome) override;
-    void finished() override;
-    void failed(const db::Error& error) override;
+    void record(const JournalEntry& entry) override;
 
     void startOnce();
     void perform(void (Run::*handler)());
@@ -70,8 +61,7 @@ private:
     QProgressBar* bar_;
     QPushButton* mainButton_;
     QPushButton* closeButton_;
-    RunObservers observers_; // the added observers, then the window
-    Run run_;
+    Run& run_;
     int walked_ = 0; // rows of the current code walk done; the bar shows them at the next repaint
     desktop::RunRepaint repaint_;
     desktop::CloseGuard* closeGuard_ = nullptr; // no close while the run goes; Esc closes after a failure

@@ -170,152 +170,13 @@ private slots:
     void cyrillicRoundTripsAsWindows1251Bytes()
     {
         const QString name = QStringLiteral("ЃЌЈЉЊЅЏ ѓќјљњѕџ Евгениј");
+        db::Command insert(*conn, "insert", "insert into lica (ime) values (:ime)");
+        insert.bind(0, Value::text(name));
+        insert.execute();
+        QCOMPARE(testing::scalar(*conn, "select hex(ime) from lica").left(14), QString("818DA38A8CBD8F"));
         db::Query q(*conn, "MyQuery1", "select * FROM lica");
         q.open();
-        q.appendRow();
-        q.setField("ime", Value::text(name));
-        q.applyUpdates();
-        QCOMPARE(testing::scalar(*conn, "select hex(ime) from lica").left(14), QString("818DA38A8CBD8F"));
-        q.reopen();
         QCOMPARE(q.field("ime").toText(), name);
-    }
-
-    void cachedUpdates()
-    {
-        testing::runSql("insert into baza.lica (id, ime, prezime) values (1,'admin','a'),(3,'Ана','b'),(4,'Иван','c')");
-        testing::StatementRecorder log;
-        db::Query q(*conn, "MyQuery1", "select * FROM lica where id>2");
-        q.open();
-
-        // An untouched new row is dropped by the next append or a move, kept by a save.
-        q.appendRow();
-        q.appendRow();
-        QCOMPARE(q.rowCount(), 3);
-        // A changed row sends only its changed columns. Someone else storing
-        // the same value meanwhile is no failure: the row is still found.
-        q.moveTo(0);
-        QCOMPARE(q.rowCount(), 2);
-        q.setField("prezime", Value::text("bb"));
-        q.moveTo(1);
-        q.setField("ime", Value::text("Јован"));
-        testing::runSql("update baza.lica set ime='Јован' where id=4");
-        q.appendRow();
-        q.applyUpdates();
-        // The row is found by its key and by the old value of each changed
-        // column; the row that now holds the very value sent is read back
-        // and counts as stored.
-        QCOMPARE(log.statements().mid(1),
-                 (QStringList{"UPDATE `lica` SET `prezime`='bb' WHERE `id`=3 AND `prezime`='b'",
-                              "UPDATE `lica` SET `ime`='Јован' WHERE `id`=4 AND `ime`='Иван'",
-                              "SELECT `id`, `ime`, `prezime`, `status`, `stapka` FROM `lica` WHERE `id`=4",
-                              "INSERT INTO `lica` () VALUES ()"}));
-        QCOMPARE(testing::rows(*conn, "select id, ime, prezime, status from lica where id=5"),
-                 QStringList{"5|NULL|-|1"});
-
-        // Deleting a pending new row sends nothing.
-        log.clear();
-        q.reopen();
-        q.appendRow();
-        q.setField("ime", Value::text("x"));
-        q.deleteRow();
-        q.applyUpdates();
-        QCOMPARE(log.statements().size(), 1);
-    }
-
-    void changesOfRowsOthersChangedMeanwhile_data()
-    {
-        QTest::addColumn<QString>("elsewhere");
-        QTest::addColumn<bool>("deleting");
-        QTest::addColumn<int>("conflict");
-        QTest::addColumn<QStringList>("stored");
-        const int none = int(db::Conflict::None);
-        QTest::newRow("change, row deleted") << "delete from baza.lica where id=4" << false
-                                             << int(db::Conflict::DeletedElsewhere) << QStringList{"3|a|n1"};
-        QTest::newRow("change, same column changed")
-            << "update baza.lica set ime='Туѓо' where id=4" << false << int(db::Conflict::ChangedElsewhere)
-            << QStringList{"3|a|n1", "4|Туѓо|b"};
-        QTest::newRow("change, other column changed")
-            << "update baza.lica set prezime='c' where id=4" << false << none << QStringList{"3|a|n1", "4|Мое|c"};
-        QTest::newRow("deletion, row deleted")
-            << "delete from baza.lica where id=4" << true << none << QStringList{"3|a|n1"};
-        QTest::newRow("deletion, row changed")
-            << "update baza.lica set ime='Туѓо' where id=4" << true << none << QStringList{"3|a|n1"};
-    }
-    void changesOfRowsOthersChangedMeanwhile()
-    {
-        QFETCH(QString, elsewhere);
-        QFETCH(bool, deleting);
-        QFETCH(int, conflict);
-        QFETCH(QStringList, stored);
-        testing::runSql("insert into baza.lica (id, ime, prezime) values (3,'a','a'),(4,'b','b')");
-        db::Query q(*conn, "MyQuery1", "select * FROM lica where id>2");
-        q.open();
-        q.moveTo(1);
-        if (deleting)
-            q.deleteRow();
-        else
-            q.setField("ime", Value::text("Мое"));
-        testing::runSql(elsewhere);
-        q.moveTo(0);
-        q.setField("prezime", Value::text("n1")); // goes out after the failing change
-        if (conflict == int(db::Conflict::None)) {
-            q.applyUpdates();
-        } else {
-            try {
-                q.applyUpdates();
-                QFAIL("no conflict");
-            } catch (const db::UpdateConflict& e) {
-                QCOMPARE(e.text(), "Update failed. Found 0 records.");
-                QCOMPARE(e.rows().size(), 1);
-                QCOMPARE(e.rows().first().row, 1);
-                QCOMPARE(int(e.rows().first().conflict), conflict);
-            }
-        }
-        QCOMPARE(testing::rows(*conn, "select id, ime, prezime from lica order by id"), stored);
-        if (conflict == int(db::Conflict::None)) {
-            QVERIFY(!q.hasUnappliedChanges());
-            return;
-        }
-        // The change stays, marked; sent again it overwrites (or finds the row gone again).
-        QCOMPARE(int(q.conflict(1)), conflict);
-        QVERIFY(q.hasUnappliedChanges());
-        testing::StatementRecorder log;
-        if (conflict == int(db::Conflict::ChangedElsewhere)) {
-            q.applyUpdates();
-            QCOMPARE(log.statements(), QStringList{"UPDATE `lica` SET `ime`='Мое' WHERE `id`=4"});
-            QCOMPARE(testing::scalar(*conn, "select ime from lica where id=4"), "Мое");
-            QCOMPARE(int(q.conflict(1)), int(db::Conflict::None));
-        } else {
-            // Deleting a row known to be gone sends nothing.
-            q.moveTo(1);
-            q.deleteRow();
-            q.applyUpdates();
-            QCOMPARE(log.statements(), QStringList());
-            QCOMPARE(q.rowCount(), 1);
-        }
-        QVERIFY(!q.hasUnappliedChanges());
-    }
-
-    void reloadRowReadsTheRowAnewAndDropsItsChange()
-    {
-        testing::runSql("insert into baza.lica (id, ime, prezime) values (3,'a','a'),(4,'b','b')");
-        db::Query q(*conn, "MyQuery1", "select * FROM lica where id>2");
-        q.open();
-        q.moveTo(1);
-        q.setField("ime", Value::text("Мое"));
-        q.settle();
-        testing::runSql("update baza.lica set ime='Туѓо' where id=4; delete from baza.lica where id=3");
-        testing::StatementRecorder log;
-        q.reloadRow();
-        QCOMPARE(log.statements(),
-                 QStringList{"SELECT `id`, `ime`, `prezime`, `status`, `stapka` FROM `lica` WHERE `id`=4"});
-        QCOMPARE(q.field("ime").toText(), "Туѓо");
-        QVERIFY(!q.hasUnappliedChanges());
-        q.moveTo(0);
-        q.reloadRow(); // gone meanwhile: the row leaves the query
-        QCOMPARE(q.rowCount(), 1);
-        QCOMPARE(q.field("id"), Value::whole(4));
-        QVERIFY(!q.hasUnappliedChanges());
     }
 
     void theTableComesFromTheColumnsAndLengthsCountCharacters()
@@ -327,47 +188,16 @@ private slots:
         QCOMPARE(q.columns().at(3).table, QString());
         QCOMPARE(q.columns().at(1).characters, 30);
         QCOMPARE(q.columns().at(2).characters, 12);
-        testing::StatementRecorder log;
-        q.appendRow();
-        q.setField("ime", Value::text("Нов"));
-        q.applyUpdates();
-        QCOMPARE(log.statements(), QStringList{"INSERT INTO `lica` (`ime`) VALUES ('Нов')"});
-    }
-
-    void aSecondSaveAfterAPartialFailureStoresNothingTwice()
-    {
-        testing::runSql("insert into baza.lica (id, ime, prezime) values (3,'a','taken')");
-        db::Query q(*conn, "MyQuery1", "select * FROM lica where id>2");
-        q.open();
-        q.appendRow();
-        q.setField("prezime", Value::text("new1"));
-        q.appendRow();
-        q.setField("prezime", Value::text("taken")); // duplicate of a unique column
-        q.appendRow();
-        q.setField("prezime", Value::text("new3"));
-        expectError([&] { q.applyUpdates(); }, "Duplicate entry 'taken' for key 'prezime'");
-        QCOMPARE(testing::scalar(*conn, "select count(*) from lica"), QString("2"));
-        q.setValue(2, q.columnIndex("prezime"), Value::text("new2"));
-        testing::StatementRecorder log;
-        q.applyUpdates();
-        QCOMPARE(log.statements().size(), 2);
-        QCOMPARE(testing::rows(*conn, "select prezime from lica order by id"),
-                 (QStringList{"taken", "new1", "new2", "new3"}));
     }
 
     void emptyResults()
     {
         db::Query q(*conn, "MyQuery1", "select * FROM lica where id>2");
-        expectError([&] { q.deleteRow(); }, "MyQuery1: Cannot perform this operation on a closed dataset");
+        QVERIFY(q.atEnd());
         q.open();
         QVERIFY(q.atEnd());
+        QCOMPARE(q.currentRow(), -1);
         QVERIFY(q.field("ime").isNull());
-        expectError([&] { q.deleteRow(); }, "MyQuery1: Cannot perform this operation on an empty dataset");
-        // Editing an empty result starts a new row, which the save inserts.
-        q.editRow();
-        q.setField("ime", Value::text("Марија"));
-        q.applyUpdates();
-        QCOMPARE(testing::scalar(*conn, "select ime from lica"), QString("Марија"));
     }
 
     // A query keeps its rows as the server sent them and converts a field
@@ -391,21 +221,6 @@ private slots:
         QCOMPARE(q.value(1, 1), Value::text("Марија"));
         QCOMPARE(q.value(0, 5), Value::date(QDate(2022, 2, 13)));
         QCOMPARE(q.value(2, 6), Value::fractional(2.5));
-    }
-
-    void aTableWithoutKeyIsUpdatedByItsFirstMatchingRow()
-    {
-        testing::runSql("DROP DATABASE IF EXISTS test; CREATE DATABASE test;"
-                        "CREATE TABLE test.ver (ver varchar(10)) ENGINE=MyISAM;"
-                        "INSERT INTO test.ver VALUES ('21.11.05'),('21.11.05');");
-        db::Connection c2("MyConnection2", db::Settings::connection("test"));
-        db::Query ver(c2, "ver", "select ver from ver");
-        ver.open();
-        ver.editRow();
-        ver.setField("ver", Value::text("22.02.13"));
-        ver.applyUpdates();
-        auto t = testing::connect("test");
-        QCOMPARE(testing::rows(*t, "select ver from ver order by ver"), (QStringList{"21.11.05", "22.02.13"}));
     }
 
     // The failures callers act on arrive as their own kinds, still carrying

@@ -1,4 +1,5 @@
-// The statements of cached updates, built without a server.
+// The statements that carry one row's change to its table, built without a
+// server.
 
 #include "dbaccess/querysql.h"
 

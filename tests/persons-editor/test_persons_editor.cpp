@@ -1285,8 +1285,15 @@ private slots:
         QCOMPARE(stored("prezime"), (QStringList{"", "Стојановски"}));
     }
 
+    void aValueRefusedInACellStaysThereForCorrection_data()
+    {
+        QTest::addColumn<bool>("takenBack");
+        QTest::newRow("corrected") << false;
+        QTest::newRow("taken back with Esc") << true;
+    }
     void aValueRefusedInACellStaysThereForCorrection()
     {
+        QFETCH(bool, takenBack);
         makeTable(twoPersons, {.mb = QStringLiteral("mb bigint DEFAULT NULL")});
         openWindow();
         clickCell(0, 2);
@@ -1297,6 +1304,7 @@ private slots:
         QCOMPARE(reported(), QStringList{refusal});
         auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         QVERIFY(editor);
+        QVERIFY(editor->hasFrame());
         QCOMPARE(editor->text(), "1-2");
         QCOMPARE(editor->selectedText(), "1-2");
         QCOMPARE(grid()->currentIndex(), model()->index(0, 2));
@@ -1310,6 +1318,19 @@ private slots:
         QCOMPARE(editor->text(), "1-2");
 
         QTRY_COMPARE(editor->selectedText(), "1-2");
+        if (takenBack) {
+            // Esc leaves the cell as it was, and the grid free again.
+            press(Qt::Key_Escape);
+            QVERIFY(!grid()->indexWidget(model()->index(0, 2)));
+            QCOMPARE(QApplication::focusWidget(), grid());
+            QCOMPARE(model()->index(0, 2).data().toString(), "1503985455012");
+            clickCell(1, 0);
+            QCOMPARE(query().currentRow(), 1);
+            clickButton("Button1");
+            QCOMPARE(reported(), QStringList{refusal});
+            QCOMPARE(changesSent(), QStringList());
+            return;
+        }
         typeKeys("12");
         press(Qt::Key_Return);
         QCOMPARE(grid()->currentIndex(), model()->index(0, 3));

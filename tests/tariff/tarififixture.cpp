@@ -258,7 +258,9 @@ QStringList expectedRevise(const QList<Row>& rows, bool hasY2022_1Column)
     return shownAll(t, hasY2022_1Column);
 }
 
-Driver::Driver(const tariff::Program& program) : window_(std::make_unique<tariff::Window>(program))
+Driver::Driver(const tariff::Program& program)
+    : run_(std::make_unique<tariff::Run>(program, journal_)),
+      window_(std::make_unique<tariff::Window>(program, *run_, journal_))
 {
     QObject::connect(window_.get(), &tariff::Window::runEnded, window_.get(), [this](bool completed) {
         ended_ = true;
@@ -324,6 +326,18 @@ QStringList preflightReads()
             " AND NOT EXISTS (SELECT * FROM information_schema.table_privileges t WHERE t.grantee = CONCAT('''', SUBSTRING_INDEX(CURRENT_USER(), '@', 1), '''@''', SUBSTRING_INDEX(CURRENT_USER(), '@', -1), '''') AND t.table_schema = w.db AND t.privilege_type = w.privilege)"
             " ORDER BY w.db, w.privilege"),
     };
+}
+
+void runMainPass(const tariff::Program& program, tariff::JournalSink& sink)
+{
+    const tariff::Journal journal{&sink};
+    tariff::Run(program, journal).mainPass();
+}
+
+void planMainPass(const tariff::Program& program, tariff::JournalSink& sink)
+{
+    const tariff::Journal journal{&sink};
+    tariff::Run::plan(program, journal)->mainPass();
 }
 
 } // namespace fixture

@@ -85,6 +85,9 @@ public:
     Outcome state() const;
 
 private:
+    // As the program puts them together: the journal, the run, the window.
+    tariff::Journal journal_;
+    std::unique_ptr<tariff::Run> run_;
     std::unique_ptr<tariff::Window> window_;
     bool ended_ = false;
     bool completed_ = false;
@@ -92,5 +95,10 @@ private:
 
 // Runs the program once in a fresh window.
 Outcome runOnce(const tariff::Program& program);
+
+// The main pass of a run, or of a plan, without a window: `sink` alone
+// hears its journal.
+void runMainPass(const tariff::Program& program, tariff::JournalSink& sink);
+void planMainPass(const tariff::Program& program, tariff::JournalSink& sink);
 
 } // namespace fixture

@@ -594,7 +594,7 @@ private slots:
         };
         static const QStringList uninterrupted = [&] {
             reset();
-            tariff::RunObserver none;
+            const tariff::Journal none;
             tariff::Run(program, none).mainPass();
             if (fixture::sorted(fixture::tarifi(baza1)) != fixture::expectedRemap(chainedRows()))
                 qFatal("the uninterrupted run does not leave what the model of the walk does");
@@ -609,7 +609,7 @@ private slots:
                 ? testing::ConnectionCut::Point{insertOf(code), QStringLiteral("select * from tarifi"), 1}
                 : testing::ConnectionCut::Point{QString(), insertOf(code), 1};
             testing::ConnectionCut cut(QStringLiteral("MyConnection1"), point);
-            tariff::RunObserver none;
+            const tariff::Journal none;
             QVERIFY_THROWS_EXCEPTION(db::Error, tariff::Run(program, none).mainPass());
             QVERIFY(cut.done());
         }
@@ -617,13 +617,13 @@ private slots:
                  inserted ? QStringLiteral("1") : QStringLiteral("0"));
 
         tariff::PlanAccount planned(program);
-        tariff::Run::plan(program, planned)->mainPass();
+        fixture::planMainPass(program, planned);
         tariff::PlanAccount done(program);
-        tariff::Run(program, done).mainPass();
+        fixture::runMainPass(program, done);
         QCOMPARE(planned.databases().size(), done.databases().size());
         for (qsizetype i = 0; i < done.databases().size(); ++i) {
             QCOMPARE(planned.databases()[i].state, done.databases()[i].state);
-            for (int k = 0; k < tariff::PlanAccount::Kinds; ++k)
+            for (const tariff::Change k : planned.kinds())
                 QCOMPARE(planned.databases()[i].counts[k], done.databases()[i].counts[k]);
         }
         QCOMPARE(done.databases().value(database == baza ? 0 : 1).state,
@@ -673,7 +673,7 @@ private slots:
 
         testing::StatementRecorder recorder;
         tariff::PlanAccount plan(remap::program());
-        tariff::Run::plan(remap::program(), plan)->mainPass();
+        fixture::planMainPass(remap::program(), plan);
         for (const QString& s : recorder.statements())
             QVERIFY2(testing::isRead(s), qPrintable(s));
         QCOMPARE(plan.databases().value(0).index,
@@ -762,28 +762,34 @@ private slots:
                  QStringLiteral("тарифа"));
     }
 
-    // The run without a window: what it reports to its observer.
+    // The run without a window: what it records in its journal.
     void runReportsToItsObserver()
     {
-        struct Recording : tariff::RunObserver {
+        struct Recording : tariff::JournalSink {
             QStringList events;
             QMap<tariff::Change, int> changes;
             QMap<tariff::Walk, int> steps;
-            void databasesFound(int n) override { events << QStringLiteral("found %1").arg(n); }
-            void passStarted(const QString& database) override { events << QStringLiteral("start ") + database; }
-            void maximumKnown(int rows) override { events << QStringLiteral("maximum %1").arg(rows); }
-            void stepDone(const tariff::WalkStep& step) override
+            void record(const tariff::JournalEntry& entry) override
             {
-                ++steps[step.walk];
-                ++changes[step.change];
+                namespace e = tariff::entry;
+                std::visit(
+                    maintenance::Handle{
+                        [this](const e::DatabasesFound& f) { events << QStringLiteral("found %1").arg(f.databases); },
+                        [this](const e::PassStarted& p) { events << QStringLiteral("start ") + p.database; },
+                        [this](const e::WalkLength& w) { events << QStringLiteral("maximum %1").arg(w.rows); },
+                        [this](const tariff::WalkStep& step) {
+                            ++steps[step.walk];
+                            ++changes[step.change];
+                        },
+                        [this](const e::PassFinished& p) {
+                            events << p.database
+                                    + (p.outcome == tariff::PassOutcome::Updated ? QStringLiteral(" updated")
+                                                                                 : QStringLiteral(" already updated"));
+                        },
+                        [this](const e::Finished&) { events << QStringLiteral("finished"); },
+                    },
+                    entry);
             }
-            void passFinished(const QString& database, tariff::PassOutcome outcome) override
-            {
-                events << database
-                        + (outcome == tariff::PassOutcome::Updated ? QStringLiteral(" updated")
-                                                                   : QStringLiteral(" already updated"));
-            }
-            void finished() override { events << QStringLiteral("finished"); }
         };
         const QList<Row> rows{row("0306199000", "ракови", "5", "kg", 18), row("0302924090", "риба", "8", "kg", 18),
                               row("9999999999", "друго", "1", "kg", 18)};
@@ -792,7 +798,7 @@ private slots:
         const int pairs = static_cast<int>(fixture::remapPairs().size());
 
         Recording first;
-        tariff::Run(remap::program(), first).mainPass();
+        fixture::runMainPass(remap::program(), first);
         QCOMPARE(first.events,
                  (QStringList{"found 2", "start baza", QStringLiteral("maximum %1").arg(pairs), "baza updated",
                               "baza1 already updated", "finished"}));
@@ -810,7 +816,7 @@ private slots:
                  2 * pairs);
 
         Recording again;
-        tariff::Run(remap::program(), again).mainPass();
+        fixture::runMainPass(remap::program(), again);
         QCOMPARE(again.events, (QStringList{"found 2", "baza already updated", "baza1 already updated", "finished"}));
         QVERIFY(again.steps.isEmpty());
     }

@@ -58,7 +58,7 @@ QList<fixture::Row> smallReviseRows()
     return rows;
 }
 
-// What each database got, heard through the run's observer, and the changing
+// What each database got, read from the run's journal, and the changing
 // statements the run sent to it.
 struct Heard {
     QList<tariff::PlanAccount::Database> databases;
@@ -150,7 +150,7 @@ private slots:
         tariff::PlanAccount plan(p);
         {
             testing::StatementRecorder recorder;
-            tariff::Run::plan(p, plan)->mainPass();
+            fixture::planMainPass(p, plan);
             for (const QString& s : recorder.statements())
                 QVERIFY2(testing::isRead(s), qPrintable(s));
         }
@@ -163,7 +163,7 @@ private slots:
         QMap<QString, QStringList> changes;
         {
             testing::StatementRecorder recorder;
-            tariff::Run(p, heard).mainPass();
+            fixture::runMainPass(p, heard);
             QString database = kBaza;
             for (const QString& s : recorder.statements()) {
                 if (s == QLatin1String("USE `baza1`"))
@@ -178,9 +178,9 @@ private slots:
             const auto& done = heard.databases()[i];
             QCOMPARE(planned.name, done.name);
             QCOMPARE(planned.state, done.state);
-            for (int k = 0; k < tariff::PlanAccount::Kinds; ++k) {
+            for (const tariff::Change k : plan.kinds()) {
                 QCOMPARE(planned.counts[k], done.counts[k]);
-                QCOMPARE(planned.examples[k], done.examples[k]);
+                QCOMPARE(planned.examplesOf(k), done.examplesOf(k));
             }
             // The statements the run sent: one per code inserted, marked or given its rate.
             const QStringList sent = changes.value(done.name);
@@ -188,16 +188,15 @@ private slots:
                 return static_cast<int>(
                     std::count_if(sent.begin(), sent.end(), [&](const QString& s) { return s.startsWith(prefix); }));
             };
-            QCOMPARE(count(QStringLiteral("insert into tarifi ")), planned.counts[tariff::PlanAccount::Inserted]);
-            QCOMPARE(count(p.mark.section(QLatin1Char('='), 0, 1)), planned.counts[tariff::PlanAccount::Marked]);
-            QCOMPARE(count(QStringLiteral("update tarifi set stapka=")),
-                     planned.counts[tariff::PlanAccount::RatesChanged]);
-            if (!planned.examples[tariff::PlanAccount::Inserted].isEmpty())
-                QVERIFY(sent.join(QLatin1Char('\n')).contains(planned.examples[tariff::PlanAccount::Inserted].first()));
+            QCOMPARE(count(QStringLiteral("insert into tarifi ")), planned.counts[tariff::Change::Inserted]);
+            QCOMPARE(count(p.mark.section(QLatin1Char('='), 0, 1)), planned.counts[tariff::Change::Marked]);
+            QCOMPARE(count(QStringLiteral("update tarifi set stapka=")), planned.counts[tariff::Change::RateChanged]);
+            if (!planned.examplesOf(tariff::Change::Inserted).isEmpty())
+                QVERIFY(sent.join(QLatin1Char('\n')).contains(planned.examplesOf(tariff::Change::Inserted).first()));
         }
 
         tariff::PlanAccount after(p);
-        tariff::Run::plan(p, after)->mainPass();
+        fixture::planMainPass(p, after);
         QVERIFY(!after.pending());
     }
 
