@@ -33,7 +33,7 @@ QStringList privilegeFindings(Connection& connection, const QList<NeededPrivileg
     if (wanted.isEmpty())
         return {};
     const QString text =
-        QStringLiteral("SELECT w.db, w.privilege FROM (%1) w "
+        QStringLiteral("SELECT w.db, w.privilege, %2 AS grantee FROM (%1) w "
                        "WHERE w.db IN (SELECT schema_name FROM information_schema.schemata) "
                        "AND NOT EXISTS (SELECT * FROM information_schema.user_privileges u "
                        "WHERE u.grantee = %2 AND u.privilege_type = w.privilege) "
@@ -46,14 +46,9 @@ QStringList privilegeFindings(Connection& connection, const QList<NeededPrivileg
     const ResultSet missing = connection.query(text, QStringLiteral("qryPrivileges"));
     QStringList findings;
     for (const QList<Value>& row : missing.rows) {
-        const QString schema = row.value(0).toText();
-        const QString privilege = row.value(1).toText();
-        findings << QStringLiteral("The account %1 lacks the %2 privilege on the database %3, which the run needs; "
-                                   "an administrator can give it with GRANT %2 ON `%3`.* TO %1")
-                        .arg(connection.settings().user.isEmpty()
-                                 ? QStringLiteral("in use")
-                                 : QStringLiteral("'%1'").arg(connection.settings().user),
-                             privilege, schema);
+        findings << QStringLiteral("The account %3 lacks the %2 privilege on the database %1, which the run needs; "
+                                   "an administrator can give it with GRANT %2 ON `%1`.* TO %3")
+                        .arg(row.value(0).toText(), row.value(1).toText(), row.value(2).toText());
     }
     return findings;
 }
@@ -80,7 +75,7 @@ QStringList baseTableFindings(Connection& connection, const QStringList& tables)
 } // namespace
 
 PreflightRefused::PreflightRefused(const QStringList& findings)
-    : Error(findings.join(QStringLiteral("; ")) + QStringLiteral(". The run has changed nothing.")), findings_(findings)
+    : Error(findings.join(QStringLiteral("; ")) + QStringLiteral(". The run has changed nothing."))
 {
 }
 

@@ -34,10 +34,6 @@ struct ServerNeeds {
 class PreflightRefused : public Error {
 public:
     explicit PreflightRefused(const QStringList& findings);
-    const QStringList& findings() const { return findings_; }
-
-private:
-    QStringList findings_;
 };
 
 // Reads the settings and the account's rights (read-only statements on

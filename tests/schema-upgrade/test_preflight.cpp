@@ -69,9 +69,9 @@ private slots:
         env.insert(QStringLiteral("TARNEL_DB_PASSWORD"), QStringLiteral("op-pass"));
         env.insert(QStringLiteral("TARNEL_APP_DIR"), app.path());
         const Refusal r = startBoth(program, env);
-        const QString cause = QStringLiteral("The account 'operator' lacks the %1 privilege on the database baza, "
-                                             "which the run needs; an administrator can give it with GRANT %1 ON "
-                                             "`baza`.* TO 'operator'")
+        const QString cause = QStringLiteral("The account 'operator'@'127.0.0.1' lacks the %1 privilege on the "
+                                             "database baza, which the run needs; an administrator can give it with "
+                                             "GRANT %1 ON `baza`.* TO 'operator'@'127.0.0.1'")
                                   .arg(withheld);
         for (const testing::ProgramRun& p : {r.run, r.plan}) {
             QCOMPARE(p.exitCode, 1);

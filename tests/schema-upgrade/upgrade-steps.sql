@@ -31,7 +31,7 @@ SELECT GET_LOCK('tarnel_maintenance', 0) AS taken, IS_USED_LOCK('tarnel_maintena
 SELECT @@lower_case_table_names
 
 -- preflight qryPrivileges
-SELECT w.db, w.privilege FROM (SELECT 'baza' AS db, 'SELECT' AS privilege
+SELECT w.db, w.privilege, CONCAT('''', SUBSTRING_INDEX(CURRENT_USER(), '@', 1), '''@''', SUBSTRING_INDEX(CURRENT_USER(), '@', -1), '''') AS grantee FROM (SELECT 'baza' AS db, 'SELECT' AS privilege
 UNION ALL SELECT 'baza' AS db, 'INSERT' AS privilege
 UNION ALL SELECT 'baza' AS db, 'UPDATE' AS privilege
 UNION ALL SELECT 'baza' AS db, 'DELETE' AS privilege

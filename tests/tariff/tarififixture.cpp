@@ -307,7 +307,7 @@ QStringList preflightReads()
         QStringLiteral(
             "SELECT table_type FROM information_schema.tables WHERE table_schema='baza1' AND table_name='tarifi'"),
         QStringLiteral(
-            "SELECT w.db, w.privilege FROM (SELECT 'baza' AS db, 'SELECT' AS privilege"
+            "SELECT w.db, w.privilege, CONCAT('''', SUBSTRING_INDEX(CURRENT_USER(), '@', 1), '''@''', SUBSTRING_INDEX(CURRENT_USER(), '@', -1), '''') AS grantee FROM (SELECT 'baza' AS db, 'SELECT' AS privilege"
             " UNION ALL SELECT 'baza' AS db, 'INSERT' AS privilege"
             " UNION ALL SELECT 'baza' AS db, 'UPDATE' AS privilege"
             " UNION ALL SELECT 'baza' AS db, 'CREATE' AS privilege"
