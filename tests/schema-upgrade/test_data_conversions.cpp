@@ -131,6 +131,17 @@ private slots:
         const testing::ProgramRun after =
             testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--plan")}, applicationFolder(app));
         QVERIFY2(!after.standardOutput.contains(QStringLiteral("would change data")), qPrintable(after.standardOutput));
+        QCOMPARE(after.exitCode, 0);
+        // A value that would change makes the plan pending although every
+        // guarded step is in place.
+        testing::runSql(QStringLiteral("ALTER TABLE baza.uslugi MODIFY cena decimal(12,6) NOT NULL DEFAULT 0;"
+                                       "INSERT INTO baza.uslugi (id, cena) VALUES (9002, 4.000004);"));
+        const testing::ProgramRun pending =
+            testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--plan")}, applicationFolder(app));
+        QCOMPARE(pending.exitCode, 2);
+        QVERIFY2(pending.standardOutput.contains(
+                     QStringLiteral("would change data: uslugi.cena: 1 value rounded to 5 decimals (id 9002)")),
+                 qPrintable(pending.standardOutput));
     }
 
     void aStrictServerStopsAtTheStepAndTheMessageNamesTheRows()
