@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -54,7 +56,8 @@ private:
     void record(const JournalEntry& entry) override;
 
     void startOnce();
-    void perform(void (Run::*handler)());
+    // Runs a part of the run under the error handler and the close guard.
+    void perform(const std::function<void()>& part);
     void complete();
 
     QLabel* label_;
