@@ -101,6 +101,21 @@ const QString clearNoBackslashEscapes =
     QStringLiteral("SET SESSION sql_mode=TRIM(BOTH ',' FROM "
                    "REPLACE(CONCAT(',', @@SESSION.sql_mode, ','), ',NO_BACKSLASH_ESCAPES,', ','))");
 
+// The views group loosely by design, which ONLY_FULL_GROUP_BY refuses. The
+// status flags do not tell that mode, and reading it would add a statement
+// to every session: the server's refusal of a loosely grouped statement
+// tells it instead. Nothing of a refused statement has run, so after the
+// mode is cleared (for this session only, every other mode kept) it is sent
+// once more.
+const QString clearOnlyFullGroupBy =
+    QStringLiteral("SET SESSION sql_mode=TRIM(BOTH ',' FROM "
+                   "REPLACE(CONCAT(',', @@SESSION.sql_mode, ','), ',ONLY_FULL_GROUP_BY,', ','))");
+
+bool refusedForLooseGrouping(unsigned errorNumber)
+{
+    return errorNumber == ER_WRONG_FIELD_WITH_GROUP || errorNumber == ER_MIX_OF_GROUP_FUNC_AND_FIELDS;
+}
+
 } // namespace
 
 void setStatementObserver(StatementObserver o)
@@ -183,6 +198,7 @@ void Connection::disconnect()
         mysql_ = nullptr;
     }
     lost_ = false;
+    looseGroupingAllowed_ = false;
 }
 
 void Connection::connect()
@@ -317,8 +333,19 @@ void Connection::send(const QString& statement, const QString& holder)
         throw e.withStatement(statement).withStatementHolder(holder);
     }
     notify(name_, statement);
-    if (mysql_real_query(m, bytes.constData(), static_cast<unsigned long>(bytes.size())) != 0)
-        fail(statement, holder);
+    const auto sent = [&] {
+        return mysql_real_query(m, bytes.constData(), static_cast<unsigned long>(bytes.size())) == 0;
+    };
+    if (sent())
+        return;
+    if (refusedForLooseGrouping(mysql_errno(m)) && !looseGroupingAllowed_) {
+        looseGroupingAllowed_ = true;
+        execute(clearOnlyFullGroupBy);
+        notify(name_, statement);
+        if (sent())
+            return;
+    }
+    fail(statement, holder);
 }
 
 ResultSet Connection::query(const QString& statement, const QString& holder)
@@ -395,6 +422,11 @@ quint64 Connection::execute(const QString& statement, const QString& holder)
 quint64 Connection::lastInsertId() const
 {
     return mysql_ ? mysql_insert_id(mysql_) : 0;
+}
+
+unsigned Connection::warningCount() const
+{
+    return mysql_ ? mysql_warning_count(mysql_) : 0;
 }
 
 QString Connection::quote(const QString& text)

@@ -14,6 +14,7 @@ void RunAccount::record(const JournalEntry& entry)
                        if (!passes_.isEmpty())
                            passes_.last().count(e.number, e.outcome);
                    },
+                   [this](const entry::ServerWarnings& e) { serverWarnings_ += static_cast<int>(e.warnings.size()); },
                    [this](const entry::StampDue& e) {
                        if (e.now.isNull())
                            versionLine_ = QStringLiteral("test.ver: %1 stamped (no version before)").arg(e.after);
@@ -52,6 +53,9 @@ QStringList RunAccount::lines() const
     }
     if (!versionLine_.isEmpty())
         out << versionLine_;
+    if (serverWarnings_ > 0)
+        out << QStringLiteral("%1 warnings from the server while converting stored values (listed on standard error)")
+                   .arg(serverWarnings_);
     if (!anyActed && !versionChanged_)
         out << QStringLiteral("nothing to do: every change was already in place");
     return out;

@@ -88,13 +88,20 @@ int main(int argc, char* argv[])
             window.continueButton()->click();
             if (run->state() != upgrade::Upgrade::State::Completed)
                 QCoreApplication::exit(1);
+            else if (window.isVisible())
+                window.close(); // kept open for the server's warnings, which go to standard error instead
         });
     if (app.exec() != 0)
         return 1; // an error under --unattended
     const int exitCode = run->exitCode();
-    if (run->state() == upgrade::Upgrade::State::Completed)
+    if (run->state() == upgrade::Upgrade::State::Completed) {
         start.printAccount(account.lines());
+        for (const QString& warning : run->serverWarnings().lines())
+            start.printProblem(warning);
+    }
     if (exitCode == upgrade::Upgrade::kExecutableNotReplaced)
         start.printProblem(QStringLiteral("database upgraded, executable not replaced"));
+    if (exitCode == upgrade::Upgrade::kStoredValuesChanged)
+        start.printProblem(QStringLiteral("completed, but the server changed stored values while converting them"));
     return exitCode;
 }

@@ -36,6 +36,7 @@ Upgrade::Upgrade(QString applicationFolder, QString version)
     // The swap hears the run before every other sink: it is the first thing
     // done once the run is ready to change.
     journal_.add(*executableSwap_);
+    journal_.add(warnings_);
 }
 
 Upgrade::~Upgrade() = default;
@@ -80,7 +81,9 @@ int Upgrade::exitCode() const
     case State::Completed:
         break;
     }
-    return swap_.failed() ? kExecutableNotReplaced : 0;
+    if (swap_.failed())
+        return kExecutableNotReplaced;
+    return warnings_.storedValuesChanged() ? kStoredValuesChanged : 0;
 }
 
 } // namespace upgrade

@@ -8,6 +8,7 @@
 #include "schema-upgrade/exeswap.h"
 #include "schema-upgrade/journal.h"
 #include "schema-upgrade/upgraderun.h"
+#include "schema-upgrade/warninglist.h"
 
 #include "backup/options.h"
 
@@ -49,11 +50,18 @@ public:
     State state() const { return state_; }
     const SwapResult& swap() const { return swap_; }
 
+    // The server's warnings about the run's changes, one line each.
+    const WarningList& serverWarnings() const { return warnings_; }
+
     // What the program reports at its end: 0 the run completed (or none was
     // started); 1 it failed or its last start was refused; 3 the databases
-    // were upgraded but the staged executable could not be put in place.
+    // were upgraded but the staged executable could not be put in place; 4
+    // the run completed, but the server changed stored values while
+    // converting them (3 goes first: the main application needs the new
+    // executable before it can work on the upgraded databases).
     int exitCode() const;
     static constexpr int kExecutableNotReplaced = 3;
+    static constexpr int kStoredValuesChanged = 4;
 
 private:
     class ExecutableSwap;
@@ -63,6 +71,7 @@ private:
     std::unique_ptr<UpgradeComponents> components_;
     std::unique_ptr<ExecutableSwap> executableSwap_; // the journal's first sink
     Journal journal_;
+    WarningList warnings_;
     State state_ = State::NotStarted;
     SwapResult swap_;
     std::optional<backup::Options> backup_;

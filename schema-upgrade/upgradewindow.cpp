@@ -126,9 +126,23 @@ void UpgradeWindow::startUpgrade()
     // An error that is not the database's has not passed the journal.
     if (!completed && !failureShown_)
         showFailure(QString());
+    const bool warned = completed && !upgrade_.serverWarnings().lines().isEmpty();
+    if (warned)
+        showServerWarnings();
     emit runFinished(completed);
-    if (completed)
+    if (completed && !warned)
         close(); // the program's only window: the program ends
+}
+
+// The run is complete, but the server changed values on its own: the window
+// stays open with the list until the user has read it.
+void UpgradeWindow::showServerWarnings()
+{
+    statusArea_->addProblem(QStringLiteral("Надградбата заврши, но серверот сам ги промени овие зачувани вредности "
+                                           "при нивното претворање:\n")
+                            + upgrade_.serverWarnings().lines().join(QLatin1Char('\n')));
+    closeGuard_->offerClose(*closeButton_);
+    repaint_.now();
 }
 
 // The window stays as the run left it, with the error in its middle and a

@@ -3,17 +3,23 @@
 #include "tariff/account.h"
 #include "tariff/plan.h"
 #include "tariff/run.h"
+#include "tariff/warninglist.h"
 #include "tariff/window.h"
 
 #include "desktop/errorreporter.h"
 #include "desktop/programstart.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <optional>
 
 namespace tariff {
 
 namespace {
+
+// The exit code of a run that completed, but during which the server
+// changed stored values on its own.
+constexpr int kStoredValuesChanged = 4;
 
 // The plan on standard output; a refusal is printed as part of it and then
 // reported like any other error (standard error, exit code 1).
@@ -50,7 +56,8 @@ int runApplication(int argc, char* argv[], const Program& program)
     QApplication app(argc, argv);
     desktop::ProgramStart start(program.name, app.arguments());
     RunAccount account(program.rateChanges.has_value());
-    Journal journal;
+    WarningList warnings;
+    Journal journal{&warnings};
     if (start.unattended)
         journal.add(account); // before the window, which closes when the run completes
     Run run(program, journal);
@@ -74,9 +81,24 @@ int runApplication(int argc, char* argv[], const Program& program)
     // Closed by the user after a failure: the run did not complete.
     if (window.failed())
         return 1;
-    if (exitCode == 0)
-        start.printAccount(account.lines());
-    return exitCode;
+    if (exitCode != 0)
+        return exitCode;
+    start.printAccount(account.lines());
+    if (warnings.lines().isEmpty())
+        return 0;
+    if (start.unattended) {
+        for (const QString& warning : warnings.lines())
+            start.printProblem(warning);
+    } else {
+        QMessageBox box(QMessageBox::Warning, program.name,
+                        QStringLiteral("Ажурирањето заврши, но серверот сам ги промени овие зачувани вредности:"));
+        box.setDetailedText(warnings.lines().join(QLatin1Char('\n')));
+        box.exec();
+    }
+    if (!warnings.storedValuesChanged())
+        return 0;
+    start.printProblem(QStringLiteral("completed, but the server changed stored values while converting them"));
+    return kStoredValuesChanged;
 }
 
 } // namespace tariff

@@ -2,6 +2,7 @@
 
 #include "backup/report.h"
 #include "dbaccess/error.h"
+#include "dbaccess/serverwarnings.h"
 #include "dbaccess/value.h"
 #include "maintenance/journal.h"
 
@@ -83,6 +84,12 @@ struct CodesIndexed {
 struct WalkLength {
     int rows;
 };
+// The server warned about a change the current pass sent to `database`:
+// it may have changed a stored value on its own.
+struct ServerWarnings {
+    QString database;
+    QList<db::ServerWarning> warnings;
+};
 // `database` is done with: updated now, or found already updated.
 struct PassFinished {
     QString database;
@@ -100,8 +107,8 @@ struct Failed {
 // What a tariff run records as it goes, between two statements. A window
 // paints it, an unattended start and a plan sum it up, a test records it.
 using Journal = maintenance::Journal<entry::DatabasesFound, entry::PassStarted, entry::PassRefused, entry::Backup,
-                                     entry::CodesIndexed, entry::WalkLength, WalkStep, entry::PassFinished,
-                                     entry::Finished, entry::Failed>;
+                                     entry::CodesIndexed, entry::WalkLength, WalkStep, entry::ServerWarnings,
+                                     entry::PassFinished, entry::Finished, entry::Failed>;
 using JournalEntry = Journal::Entry;
 using JournalSink = Journal::Sink;
 

@@ -6,6 +6,7 @@
 
 #include "backup/writer.h"
 #include "dbaccess/executor.h"
+#include "dbaccess/serverwarnings.h"
 
 #include <functional>
 #include <memory>
@@ -86,6 +87,9 @@ private:
     std::unique_ptr<Statements> statements_;
     std::unique_ptr<Tarifi> tarifi_;
     int databases_ = 0;
+    // The database the connection works on, named in the server's warnings.
+    QString database_;
+    std::unique_ptr<db::WarningReadingExecutor> warningReader_;
     backup::Writer* backup_ = nullptr;
 };
 

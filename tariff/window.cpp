@@ -80,11 +80,11 @@ Window::Window(const Program& program, Run& run, Journal& journal, QWidget* pare
     // parts (a click runs the part under the error reporter and the close
     // guard, as the run would); the supersede marking reads the
     // correspondence table, which exists only during a pass.
-    connect(mainButton_, &QPushButton::clicked, this, [this] { perform(&Run::mainPass); });
+    connect(mainButton_, &QPushButton::clicked, this, [this] { perform([this] { run_.mainPass(); }); });
     connect(hiddenButton(this, QStringLiteral("Button1"), QStringLiteral("Button1")), &QPushButton::clicked, this,
-            [this] { perform(&Run::secondPass); });
+            [this] { perform([this] { run_.secondPass(); }); });
     connect(hiddenButton(this, QStringLiteral("Button3"), QStringLiteral("Button3")), &QPushButton::clicked, this,
-            [this] { perform(&Run::supersedeMarking); });
+            [this] { perform([this] { run_.supersedeMarking(); }); });
 
     closeButton_->setObjectName(QStringLiteral("closeButton"));
     closeButton_->setGeometry(456, program.clientHeight - 33, 81, 25);
@@ -125,13 +125,13 @@ void Window::startOnce()
     started_ = true;
     // Queued, so the run does not execute inside the delivery of the
     // activation event.
-    QTimer::singleShot(0, this, [this] { perform(&Run::mainPass); });
+    QTimer::singleShot(0, this, [this] { perform([this] { run_.mainPass(); }); });
 }
 
-void Window::perform(void (Run::*handler)())
+void Window::perform(const std::function<void()>& part)
 {
     closeGuard_->setRunning(true);
-    const bool completed = desktop::ErrorReporter::instance().guard([&] { (run_.*handler)(); });
+    const bool completed = desktop::ErrorReporter::instance().guard(part);
     closeGuard_->setRunning(false);
     if (completed)
         return;

@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -56,7 +58,8 @@ private:
     void showBackup(const backup::Report& report);
 
     void startOnce();
-    void perform(void (Run::*handler)());
+    // Runs a part of the run under the error handler and the close guard.
+    void perform(const std::function<void()>& part);
     void complete();
 
     QLabel* label_;

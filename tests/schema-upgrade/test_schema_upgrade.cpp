@@ -170,6 +170,8 @@ QStringList expectedStatements(bool withBaza1, const std::function<bool(int step
     QStringList out;
     if (fromTheWindow)
         out << main1 + QLatin1Char('|') + expected::takeLock;
+    for (const auto& read : expected::preflight())
+        out << main1 + QLatin1Char('|') + read.text;
     out << main1 + QLatin1Char('|') + expected::versionTable;
     // A row that already holds the version is stamped already.
     const bool stamped = !stampChangesTheRow;
@@ -767,9 +769,11 @@ private slots:
             const Run run = clickContinue();
             QCOMPARE(run.errors, QStringList{message + QLatin1Char('.')});
             QVERIFY(!run.closed() && (run.upgrade->state() == upgrade::Upgrade::State::Failed));
-            QCOMPARE(run.sent,
-                     (QStringList{main1 + "|" + expected::takeLock, main1 + "|" + expected::versionTable,
-                                  main1 + "|" + expected::releaseLock}));
+            QStringList sent{main1 + "|" + expected::takeLock};
+            for (const auto& read : expected::preflight())
+                sent << main1 + "|" + read.text;
+            sent << main1 + "|" + expected::versionTable << main1 + "|" + expected::releaseLock;
+            QCOMPARE(run.sent, sent);
             QCOMPARE(testing::databaseDigest(schemas), before);
         }
         // The program, unattended: exit code 1, the message, nothing changed,

@@ -107,7 +107,7 @@ QStringList onePass(const QString& requirement)
 // The statements of a whole run: the lock taken first and released last.
 QStringList wholeRun(const QStringList& statements)
 {
-    return QStringList{quoted::takeLock} + statements + QStringList{quoted::releaseLock};
+    return QStringList{quoted::takeLock} + fixture::preflightReads() + statements + QStringList{quoted::releaseLock};
 }
 
 // The two bulk INSERTs, built here from the data files.
