@@ -102,6 +102,21 @@ const QString clearNoBackslashEscapes =
     QStringLiteral("SET SESSION sql_mode=TRIM(BOTH ',' FROM "
                    "REPLACE(CONCAT(',', @@SESSION.sql_mode, ','), ',NO_BACKSLASH_ESCAPES,', ','))");
 
+// The views group loosely by design, which ONLY_FULL_GROUP_BY refuses. The
+// status flags do not tell that mode, and reading it would add a statement
+// to every session: the server's refusal of a loosely grouped statement
+// tells it instead. Nothing of a refused statement has run, so after the
+// mode is cleared (for this session only, every other mode kept) it is sent
+// once more.
+const QString clearOnlyFullGroupBy =
+    QStringLiteral("SET SESSION sql_mode=TRIM(BOTH ',' FROM "
+                   "REPLACE(CONCAT(',', @@SESSION.sql_mode, ','), ',ONLY_FULL_GROUP_BY,', ','))");
+
+bool refusedForLooseGrouping(unsigned errorNumber)
+{
+    return errorNumber == ER_WRONG_FIELD_WITH_GROUP || errorNumber == ER_MIX_OF_GROUP_FUNC_AND_FIELDS;
+}
+
 } // namespace
 
 QString sessionSetUp(const ConnectionSettings& settings)
@@ -189,6 +204,7 @@ void Connection::disconnect()
         mysql_ = nullptr;
     }
     lost_ = false;
+    looseGroupingAllowed_ = false;
 }
 
 void Connection::connect()
@@ -394,13 +410,26 @@ void Connection::send(const QString& statement, const QString& holder)
     if (WaitWatcher* watcher = watched_ ? waitWatcher() : nullptr)
         watcher->sending(*this);
     notify(name_, statement);
-    int failed = 0;
-    untilAnswered(
-        m, {*this, holder, statement},
-        [&] { return mysql_real_query_start(&failed, m, bytes.constData(), static_cast<unsigned long>(bytes.size())); },
-        [&](int ready) { return mysql_real_query_cont(&failed, m, ready); });
-    if (failed != 0)
-        fail(statement, holder);
+    const auto sent = [&] {
+        int failed = 0;
+        untilAnswered(
+            m, {*this, holder, statement},
+            [&] {
+                return mysql_real_query_start(&failed, m, bytes.constData(), static_cast<unsigned long>(bytes.size()));
+            },
+            [&](int ready) { return mysql_real_query_cont(&failed, m, ready); });
+        return failed == 0;
+    };
+    if (sent())
+        return;
+    if (refusedForLooseGrouping(mysql_errno(m)) && !looseGroupingAllowed_) {
+        looseGroupingAllowed_ = true;
+        execute(clearOnlyFullGroupBy);
+        notify(name_, statement);
+        if (sent())
+            return;
+    }
+    fail(statement, holder);
 }
 
 ResultSet Connection::query(const QString& statement, const QString& holder)
@@ -494,6 +523,11 @@ qint64 Connection::serverId() const
 quint64 Connection::lastInsertId() const
 {
     return mysql_ ? mysql_insert_id(mysql_) : 0;
+}
+
+unsigned Connection::warningCount() const
+{
+    return mysql_ ? mysql_warning_count(mysql_) : 0;
 }
 
 QString Connection::quote(const QString& text)

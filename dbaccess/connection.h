@@ -120,6 +120,9 @@ public:
     // Returns the number of rows found (not merely changed).
     quint64 execute(const QString& statement, const QString& holder = {});
     quint64 lastInsertId() const;
+    // How many warnings (notes included) the last statement left, as the
+    // server told the client library with its answer: no statement is sent.
+    unsigned warningCount() const;
 
     // The statement text with `text` written as a quoted, escaped literal.
     QString quote(const QString& text);
@@ -146,6 +149,8 @@ private:
     st_mysql* mysql_ = nullptr;
     bool lost_ = false;
     bool watched_ = true;
+    // ONLY_FULL_GROUP_BY is cleared from this session's sql_mode.
+    bool looseGroupingAllowed_ = false;
     // A walk sends the same query many times: the columns of the last result,
     // and the client library's description they were made from.
     QByteArray lastDescription_;

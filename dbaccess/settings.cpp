@@ -295,6 +295,20 @@ ConnectionSettings Settings::connection(const QString& database)
     return s;
 }
 
+std::optional<Settings::Value> Settings::value(const QString& section, const QString& key, const char* environmentName)
+{
+    if (const auto fromEnvironment = environment(environmentName))
+        return Value{*fromEnvironment, QString::fromLatin1(environmentName), true};
+    // A file that cannot be read is skipped here as the connection's
+    // settings skip it, and said so there.
+    QList<SettingsFile::Unreadable> unreadable;
+    const SettingsFile file = firstReadableFile(settingsFileCandidates(), unreadable);
+    const auto fromFile = file.value(section, key);
+    if (!fromFile || fromFile->isEmpty())
+        return std::nullopt;
+    return Value{*fromFile, QStringLiteral("the settings file ") + QDir::toNativeSeparators(file.path()), false};
+}
+
 QString Settings::applicationFolder()
 {
     QString dir = environment("TARNEL_APP_DIR").value_or(QString());

@@ -45,6 +45,18 @@ public:
     // password that others may read.
     static ConnectionSettings connection(const QString& database);
 
+    // A setting other than the connection's: `key` in `section` of the
+    // settings file the connection is read from, overridden by the
+    // environment variable `environmentName`; nullopt when neither gives a
+    // value. `source` names where the value came from, for messages:
+    // the variable, or "the settings file <path>".
+    struct Value {
+        QString text;
+        QString source;
+        bool fromEnvironment = false;
+    };
+    static std::optional<Value> value(const QString& section, const QString& key, const char* environmentName);
+
     // The main application's folder, with a trailing separator.
     static QString applicationFolder();
 

@@ -5,11 +5,16 @@ namespace upgrade {
 void RunAccount::record(const JournalEntry& entry)
 {
     std::visit(maintenance::Handle{
+                   [this](const entry::Backup& e) {
+                       if (const QString line = e.report.accountLine(); !line.isEmpty())
+                           backupLines_ << line;
+                   },
                    [this](const entry::PassStarted& e) { passes_.append({e.pass->database.name}); },
                    [this](const entry::StepDone& e) {
                        if (!passes_.isEmpty())
                            passes_.last().count(e.number, e.outcome);
                    },
+                   [this](const entry::ServerWarnings& e) { serverWarnings_ += static_cast<int>(e.warnings.size()); },
                    [this](const entry::StampDue& e) {
                        if (e.now.isNull())
                            versionLine_ = QStringLiteral("test.ver: %1 stamped (no version before)").arg(e.after);
@@ -28,7 +33,7 @@ void RunAccount::record(const JournalEntry& entry)
 
 QStringList RunAccount::lines() const
 {
-    QStringList out;
+    QStringList out = backupLines_;
     bool anyActed = false;
     for (const PassTally& t : passes_) {
         const QString everyStart = QStringLiteral("%1 steps that run on every start").arg(t.everyStart);
@@ -48,6 +53,9 @@ QStringList RunAccount::lines() const
     }
     if (!versionLine_.isEmpty())
         out << versionLine_;
+    if (serverWarnings_ > 0)
+        out << QStringLiteral("%1 warnings from the server while converting stored values (listed on standard error)")
+                   .arg(serverWarnings_);
     if (!anyActed && !versionChanged_)
         out << QStringLiteral("nothing to do: every change was already in place");
     return out;

@@ -31,6 +31,7 @@ public:
     // quoted texts.
     const db::Statement* find(const QString& name) const;
     QStringList names() const;
+    db::Connection& connection() const { return connection_; }
 
 private:
     template <class T> T& declare(const QString& name, const QString& text);

@@ -4,9 +4,12 @@
 // window repaints from it, the unattended account and the plan sum it up,
 // tests record it.
 
+#include "schema-upgrade/dataconversions.h"
 #include "schema-upgrade/steplist.h"
 
+#include "backup/report.h"
 #include "dbaccess/error.h"
+#include "dbaccess/serverwarnings.h"
 #include "dbaccess/value.h"
 #include "maintenance/journal.h"
 
@@ -20,6 +23,9 @@ enum class StepOutcome {
     InPlace,   // its guards found its effects already there; nothing sent but the guards
 };
 
+// The step number under which the version stamp's warnings are recorded.
+inline constexpr int kVersionStamp = 0;
+
 namespace entry {
 
 // The maintenance lock is taken: this start is the one that runs.
@@ -28,6 +34,11 @@ struct RunStarted { };
 // upgrade of the databases goes on all the same.
 struct ExecutableNotReplaced {
     QString problem;
+};
+// The backup before the first change: a file being written, written, or
+// none and why.
+struct Backup {
+    backup::Report report;
 };
 // The run has found the version table it stamps at the end; its first
 // change follows.
@@ -52,6 +63,20 @@ struct StepDone {
     int number;
     StepOutcome outcome;
 };
+// The server warned about a change that step `number` of the current pass
+// (kVersionStamp: the version stamp) sent: it may have changed a stored
+// value on its own (cut, rounded, clamped, replaced).
+struct ServerWarnings {
+    int number;
+    QList<db::ServerWarning> warnings;
+};
+// A plan only: the statement of step `number` would change the stored
+// values `changes` describes, and the server would do `behaviour` with them.
+struct DataChangesForeseen {
+    int number;
+    QList<DataChange> changes;
+    ServerOnMisfit behaviour;
+};
 // Every pass is done; the version row, holding `now` (null when there is no
 // row yet), is stamped with `after` next.
 struct StampDue {
@@ -73,8 +98,9 @@ struct Failed {
 
 } // namespace entry
 
-using Journal = maintenance::Journal<entry::RunStarted, entry::ExecutableNotReplaced, entry::ReadyToChange,
-                                     entry::PassStarted, entry::ActionChecked, entry::StepDone, entry::StampDue,
+using Journal = maintenance::Journal<entry::RunStarted, entry::ExecutableNotReplaced, entry::Backup,
+                                     entry::ReadyToChange, entry::PassStarted, entry::ActionChecked, entry::StepDone,
+                                     entry::ServerWarnings, entry::DataChangesForeseen, entry::StampDue,
                                      entry::NewerVersionKept, entry::Finished, entry::Failed>;
 using JournalEntry = Journal::Entry;
 using JournalSink = Journal::Sink;

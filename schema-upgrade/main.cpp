@@ -3,10 +3,13 @@
 // --unattended: no dialogs, the continue button is pressed as soon as the
 // window is shown, and problems go to standard error. With --plan: what the
 // run would do, on standard output, without a window and without changing
-// anything (--json: as one JSON document).
+// anything (--json: as one JSON document). Before its first change a run
+// backs up the databases it will change, unless --no-backup (or the setting
+// backup=no) says otherwise.
 // Exit codes: upgrade::Upgrade::exitCode(); 1 also when the program cannot
 // connect to baza; with --unattended, 130 or 143 for a run stopped by SIGINT
 // or SIGTERM. A plan: 0 nothing to do, 2 work pending, 1 an error.
+#include "backup/options.h"
 #include "desktop/errorreporter.h"
 #include "dbaccess/settings.h"
 #include "desktop/programstart.h"
@@ -30,8 +33,9 @@ int showPlan(int argc, char* argv[])
     int exitCode = desktop::ProgramStart::kPlanFailed;
     desktop::ErrorReporter::instance().guard([&] {
         upgrade::UpgradeComponents components;
-        const upgrade::UpgradePlan plan = upgrade::planUpgrade(components, QString::fromLatin1(upgrade::kTargetVersion),
-                                                               db::Settings::applicationFolder());
+        upgrade::UpgradePlan plan = upgrade::planUpgrade(components, QString::fromLatin1(upgrade::kTargetVersion),
+                                                         db::Settings::applicationFolder());
+        plan.backup = backup::Options::fromSettings(app.arguments());
         exitCode = start.printPlan(plan.text(), plan.json(), plan.pending());
     });
     return exitCode;
@@ -64,8 +68,10 @@ int main(int argc, char* argv[])
     // The connections and holders; MyConnection1 connects. A failure ends
     // the program with exit code 1 before the window is shown.
     std::unique_ptr<upgrade::Upgrade> run;
-    if (!desktop::ErrorReporter::instance().guard(
-            [&] { run = std::make_unique<upgrade::Upgrade>(db::Settings::applicationFolder()); }))
+    if (!desktop::ErrorReporter::instance().guard([&] {
+            run = std::make_unique<upgrade::Upgrade>(db::Settings::applicationFolder());
+            run->setBackup(backup::Options::fromSettings(app.arguments()));
+        }))
         return 1;
     upgrade::UpgradeWindow window(*run);
 
@@ -87,6 +93,8 @@ int main(int argc, char* argv[])
             window.continueButton()->click();
             if (run->state() != upgrade::Upgrade::State::Completed)
                 QCoreApplication::exit(1);
+            else if (window.isVisible())
+                window.close(); // kept open for the server's warnings, which go to standard error instead
         });
     const int loopExit = app.exec();
     if (stopSignals && stopSignals->exitCode() != 0)
@@ -94,9 +102,14 @@ int main(int argc, char* argv[])
     if (loopExit != 0)
         return 1; // an error under --unattended
     const int exitCode = run->exitCode();
-    if (run->state() == upgrade::Upgrade::State::Completed)
+    if (run->state() == upgrade::Upgrade::State::Completed) {
         start.printAccount(account.lines());
+        for (const QString& warning : run->serverWarnings().lines())
+            start.printProblem(warning);
+    }
     if (exitCode == upgrade::Upgrade::kExecutableNotReplaced)
         start.printProblem(QStringLiteral("database upgraded, executable not replaced"));
+    if (exitCode == upgrade::Upgrade::kStoredValuesChanged)
+        start.printProblem(QStringLiteral("completed, but the server changed stored values while converting them"));
     return exitCode;
 }

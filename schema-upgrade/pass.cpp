@@ -5,7 +5,9 @@
 namespace upgrade {
 
 PassRunner::PassRunner(Holders& holders, const Journal& journal, db::Executor& executor)
-    : holders_(holders), journal_(journal), executor_(executor)
+    : holders_(holders), journal_(journal), executor_(executor, [this](const QList<db::ServerWarning>& w) {
+          journal_.record(entry::ServerWarnings{currentStep_, w});
+      })
 {
 }
 
@@ -17,6 +19,7 @@ void PassRunner::run(const Pass& pass, const QList<int>& steps)
 
 StepOutcome PassRunner::runStep(const Step& step, const Pass& pass)
 {
+    currentStep_ = step.number;
     bool firstInPlace = false;
     if (step.kind != StepKind::Unconditional) {
         // Probes and row checks are read once, before the first action;
@@ -26,8 +29,7 @@ StepOutcome PassRunner::runStep(const Step& step, const Pass& pass)
         firstInPlace = step.kind != StepKind::Loop && guard.rowCount() > 0;
     }
     if (!firstInPlace) {
-        for (const Action& action : step.actions)
-            runAction(step, action, pass);
+        runActions(step, pass);
         return StepOutcome::Acted;
     }
     // The step has acted before, perhaps only in part: a run cut inside it
@@ -66,6 +68,84 @@ bool PassRunner::inPlace(const Check& check, const Pass& pass, bool earlierActio
             throw;
     }
     return false;
+}
+
+namespace {
+
+// The errors a strict server raises for a stored value that does not fit a
+// column's new type.
+// clang-format off
+constexpr unsigned kMisfitErrors[] = {
+    1048, // Column cannot be null
+    1138, // Invalid use of NULL value
+    1263, // Column set to default value; NULL supplied to NOT NULL column
+    1264, // Out of range value for column
+    1265, // Data truncated for column
+    1292, // Truncated incorrect value
+    1366, // Incorrect value for column
+    1406, // Data too long for column
+};
+// clang-format on
+
+bool refusesAMisfit(const db::Error& error)
+{
+    for (const unsigned number : kMisfitErrors)
+        if (error.errorNumber() == number)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// A step that redefines columns: a plan counts the stored values that would
+// not fit; a run whose statement the server refuses (strict mode) counts
+// them then, and names them in the error.
+void PassRunner::runActions(const Step& step, const Pass& pass)
+{
+    if (step.redefined.empty()) {
+        for (const Action& action : step.actions)
+            runAction(step, action, pass);
+        return;
+    }
+    db::Connection& connection = holders_.connection();
+    if (!executor_.sendsChanges()) {
+        const QList<DataChange> changes = foreseeDataChanges(connection, pass.database.name, step.redefined);
+        if (!changes.isEmpty())
+            journal_.record(entry::DataChangesForeseen{step.number, changes, serverOnMisfit()});
+    }
+    try {
+        for (const Action& action : step.actions)
+            runAction(step, action, pass);
+    } catch (const db::Error& error) {
+        if (!refusesAMisfit(error))
+            throw;
+        QList<DataChange> changes;
+        try {
+            changes = foreseeDataChanges(connection, pass.database.name, step.redefined);
+        } catch (const db::Error&) {
+            // The refusal is the failure to report; a count that fails after it adds nothing.
+        }
+        if (changes.isEmpty())
+            throw;
+        QStringList found;
+        for (const DataChange& c : changes)
+            found << c.text();
+        db::Error named(QStringLiteral("%1 — stored values that do not fit the new type: %2; correct them and "
+                                       "start again")
+                            .arg(error.message(), found.join(QStringLiteral("; "))),
+                        error.holder());
+        named.withCode(error.errorNumber(), error.sqlState())
+            .withStatement(error.statement())
+            .withStatementHolder(error.statementHolder());
+        throw named;
+    }
+}
+
+ServerOnMisfit PassRunner::serverOnMisfit()
+{
+    if (!serverOnMisfit_)
+        serverOnMisfit_ = upgrade::serverOnMisfit(holders_.connection());
+    return *serverOnMisfit_;
 }
 
 void PassRunner::runAction(const Step& step, const Action& action, const Pass& pass)

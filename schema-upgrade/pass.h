@@ -2,12 +2,16 @@
 
 // The one small engine that runs the step list for either pass.
 
+#include "schema-upgrade/dataconversions.h"
 #include "schema-upgrade/holders.h"
 #include "schema-upgrade/journal.h"
 #include "schema-upgrade/steplist.h"
 
 #include "dbaccess/error.h"
 #include "dbaccess/executor.h"
+#include "dbaccess/serverwarnings.h"
+
+#include <optional>
 
 namespace upgrade {
 
@@ -29,12 +33,16 @@ public:
 
 private:
     void runAction(const Step& step, const Action& action, const Pass& pass);
+    void runActions(const Step& step, const Pass& pass);
+    ServerOnMisfit serverOnMisfit();
     bool inPlace(const Check& check, const Pass& pass, bool earlierActionActed);
 
     Holders& holders_;
     bool versionStamped_ = false;
     const Journal& journal_;
-    db::Executor& executor_;
+    int currentStep_ = 0;
+    std::optional<ServerOnMisfit> serverOnMisfit_; // read once, when first needed
+    db::WarningReadingExecutor executor_;
 };
 
 } // namespace upgrade

@@ -1,5 +1,8 @@
 #include "schema-upgrade/plan.h"
 
+#include "backup/plantext.h"
+#include "schema-upgrade/backupstep.h"
+
 #include <QJsonArray>
 
 namespace upgrade {
@@ -103,6 +106,29 @@ void appendStatements(QStringList& out, const QList<PlannedStatement>& statement
         out << QStringLiteral("              %1: %2").arg(s.holder, s.text);
 }
 
+void appendDataChanges(QStringList& out, const PlannedStep& s)
+{
+    if (s.dataChanges.isEmpty())
+        return;
+    for (const DataChange& c : s.dataChanges)
+        out << QStringLiteral("              would change data: %1").arg(c.text());
+    out << QStringLiteral("              %1").arg(consequence(s.onMisfit, s.dataChanges));
+}
+
+QJsonArray dataChangesJson(const QList<DataChange>& changes)
+{
+    QJsonArray out;
+    for (const DataChange& c : changes)
+        out.append(QJsonObject{{QStringLiteral("column"), c.column},
+                               {QStringLiteral("kind"), c.kindWord()},
+                               {QStringLiteral("newType"), c.newType},
+                               {QStringLiteral("rows"), static_cast<qint64>(c.count)},
+                               {QStringLiteral("key"), c.keyColumn.isEmpty() ? QJsonValue() : QJsonValue(c.keyColumn)},
+                               {QStringLiteral("keys"), QJsonArray::fromStringList(c.keys)},
+                               {QStringLiteral("text"), c.text()}});
+    return out;
+}
+
 QString versionText(const db::Value& v)
 {
     return v.isNull() ? QStringLiteral("(no row)") : v.toText();
@@ -117,9 +143,14 @@ bool PlannedStep::firstInPlace() const
 
 bool UpgradePlan::pending() const
 {
-    for (const PlannedPass& p : passes)
+    for (const PlannedPass& p : passes) {
         if (p.tally.acting > 0)
             return true;
+        // Also a step that runs on every start, when it would change stored values.
+        for (const PlannedStep& s : p.steps)
+            if (!s.dataChanges.isEmpty())
+                return true;
+    }
     return !versionNewer && (versionNow.isNull() || versionNow.toText() != versionAfter);
 }
 
@@ -144,6 +175,7 @@ QStringList UpgradePlan::text() const
                 out << actionLine;
             }
             appendStatements(out, s.statements);
+            appendDataChanges(out, s);
         }
         const PassTally& t = p.tally;
         out << QStringLiteral("  %1: %2 guarded steps would act, %3 in place (and %4 steps that run on every start)")
@@ -169,6 +201,7 @@ QStringList UpgradePlan::text() const
         out << QStringLiteral("executable: %1").arg(swap.problem);
         break;
     }
+    out << backup::planLine(backup, databasesChangedBy(*this), QStringLiteral("before the first change"));
     out << (pending() ? QStringLiteral("work pending: the upgrade would change the databases")
                       : QStringLiteral("nothing to do: every guarded step is in place and the version is stamped"));
     return out;
@@ -192,6 +225,13 @@ QJsonObject UpgradePlan::json() const
                                      {QStringLiteral("finding"), guardFinding(s, *p.pass)}});
             else
                 o.insert(QStringLiteral("guard"), QJsonValue::Null);
+            if (!st.redefined.empty()) {
+                o.insert(QStringLiteral("dataChanges"), dataChangesJson(s.dataChanges));
+                if (!s.dataChanges.isEmpty())
+                    o.insert(QStringLiteral("onDataChange"),
+                             QJsonObject{{QStringLiteral("stopsTheRun"), stopsTheRun(s.onMisfit, s.dataChanges)},
+                                         {QStringLiteral("text"), consequence(s.onMisfit, s.dataChanges)}});
+            }
             if (!s.actions.isEmpty()) {
                 QJsonArray actions;
                 for (const PlannedAction& a : s.actions) {
@@ -241,6 +281,7 @@ QJsonObject UpgradePlan::json() const
          QJsonObject{{QStringLiteral("staged"), swap.outcome != SwapResult::Outcome::NothingStaged},
                      {QStringLiteral("wouldReplace"), swap.outcome == SwapResult::Outcome::Replaced},
                      {QStringLiteral("problem"), swap.failed() ? QJsonValue(swap.problem) : QJsonValue::Null}}},
+        {QStringLiteral("backup"), backup::planJson(backup, databasesChangedBy(*this))},
     };
 }
 
@@ -261,6 +302,10 @@ void PlanRecorder::record(const JournalEntry& entry)
                        checked_.append({e.action, !e.inPlace, !e.byStamp, e.byStamp});
                    },
                    [this](const entry::StepDone& e) { stepDone(e.number, e.outcome); },
+                   [this](const entry::DataChangesForeseen& e) {
+                       dataChanges_ = e.changes;
+                       onMisfit_ = e.behaviour;
+                   },
                    [this](const entry::StampDue& e) {
                        plan.versionNow = e.now;
                        plan.versionAfter = e.after;
@@ -282,7 +327,7 @@ void PlanRecorder::record(const JournalEntry& entry)
 
 void PlanRecorder::stepDone(int number, StepOutcome outcome)
 {
-    PlannedStep planned{number, outcome, current_, {}};
+    PlannedStep planned{number, outcome, current_, {}, dataChanges_, onMisfit_};
     const Step& st = step(number);
     if (!planned.everyStart() && st.actions.size() > 1) {
         // Without checks of their own, all actions run: the step's guard
@@ -299,6 +344,7 @@ void PlanRecorder::stepDone(int number, StepOutcome outcome)
     plan.passes.last().tally.count(number, outcome);
     current_.clear();
     checked_.clear();
+    dataChanges_.clear();
 }
 
 UpgradePlan planUpgrade(UpgradeComponents& components, const QString& versionText, const QString& applicationFolder)

@@ -10,6 +10,7 @@
 #include "schema-upgrade/pass.h"
 #include "schema-upgrade/upgraderun.h"
 
+#include "backup/options.h"
 #include "dbaccess/executor.h"
 
 #include <QJsonObject>
@@ -37,6 +38,10 @@ struct PlannedStep {
     StepOutcome outcome = StepOutcome::Acted;
     QList<PlannedStatement> statements;
     QList<PlannedAction> actions; // guarded steps with several actions only
+    // Stored values the step's statement would change (it redefines columns),
+    // and what the server would do with them.
+    QList<DataChange> dataChanges;
+    ServerOnMisfit onMisfit = ServerOnMisfit::ChangesWithWarning;
 
     // The step's own guard found its first action's effect in place (the
     // step may still act: a run cut inside it left later actions undone).
@@ -59,10 +64,11 @@ struct UpgradePlan {
     QString versionAfter;
     bool versionNewer = false; // versionNow is newer than versionAfter: the row is left alone
     QList<PlannedStatement> stamp;
-    SwapResult swap; // Replaced: the staged file would be put in place
+    SwapResult swap;        // Replaced: the staged file would be put in place
+    backup::Options backup; // where the run would write its backups, or why none
 
-    // True when a guarded step would act or the version row does not hold
-    // the version yet.
+    // True when a guarded step would act, a step would change stored
+    // values, or the version row does not hold the version yet.
     bool pending() const;
     QStringList text() const;
     QJsonObject json() const;
@@ -83,6 +89,8 @@ private:
 
     QList<PlannedStatement> current_; // since the last step ended
     QList<PlannedAction> checked_;    // the same
+    QList<DataChange> dataChanges_;   // the same
+    ServerOnMisfit onMisfit_ = ServerOnMisfit::ChangesWithWarning;
 };
 
 // The plan of an upgrade run on `components` that would stamp `versionText`,

@@ -1,6 +1,8 @@
 #include "schema-upgrade/statusarea.h"
 
+#include <QDir>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 
 #include <algorithm>
@@ -9,11 +11,17 @@ namespace upgrade {
 namespace {
 
 constexpr int kMargin = 24;
+// Room for the backups of three databases.
+constexpr int kBackupHeight = 54;
 
 } // namespace
 
 StatusArea::StatusArea(QWidget* parent)
-    : QWidget(parent), database_(new QLabel(this)), bar_(new QProgressBar(this)), problems_(new QLabel(this))
+    : QWidget(parent),
+      database_(new QLabel(this)),
+      bar_(new QProgressBar(this)),
+      problems_(new QLabel(this)),
+      backup_(new QLabel(this))
 {
     setObjectName(QStringLiteral("statusArea"));
 
@@ -36,6 +44,12 @@ StatusArea::StatusArea(QWidget* parent)
     red.setColor(QPalette::WindowText, QColor(0x80, 0x00, 0x00));
     problems_->setPalette(red);
     problems_->hide();
+
+    backup_->setObjectName(QStringLiteral("backup"));
+    backup_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    backup_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    backup_->setTextFormat(Qt::PlainText);
+    backup_->hide();
 }
 
 void StatusArea::resizeEvent(QResizeEvent*)
@@ -43,7 +57,8 @@ void StatusArea::resizeEvent(QResizeEvent*)
     const int inner = width() - 2 * kMargin;
     database_->setGeometry(kMargin, kMargin, inner, 20);
     bar_->setGeometry(kMargin, kMargin + 28, inner, 21);
-    const int problemsTop = kMargin + 72;
+    backup_->setGeometry(kMargin, kMargin + 64, inner, kBackupHeight);
+    const int problemsTop = kMargin + 72 + kBackupHeight;
     problems_->setGeometry(kMargin, problemsTop, inner, height() - problemsTop - kMargin);
 }
 
@@ -65,6 +80,37 @@ void StatusArea::stepDone()
 void StatusArea::showProgress()
 {
     bar_->setValue(stepsDone_);
+}
+
+void StatusArea::showBackup(const backup::Report& report)
+{
+    QString line;
+    switch (report.stage) {
+    case backup::Report::Stage::Skipped:
+        line = QStringLiteral("Без резервна копија (%1)").arg(report.reason);
+        break;
+    case backup::Report::Stage::Writing:
+        line = QStringLiteral("Резервна копија на %1 се запишува во %2 ...")
+                   .arg(report.database, QDir::toNativeSeparators(report.path));
+        break;
+    case backup::Report::Stage::Written:
+        line = QStringLiteral("Резервна копија на %1: %2 (%3)")
+                   .arg(report.database, QDir::toNativeSeparators(report.path),
+                        QLocale::c().formattedDataSize(report.bytes));
+        break;
+    case backup::Report::Stage::Failed:
+        line = QStringLiteral("Резервна копија на %1 не е запишана").arg(report.database);
+        break;
+    }
+    // The end of a dump takes the place of its "being written" line.
+    const QString prefix = QStringLiteral("Резервна копија на %1").arg(report.database);
+    if (!backupLines_.isEmpty() && report.stage != backup::Report::Stage::Writing
+        && backupLines_.last().startsWith(prefix))
+        backupLines_.last() = line;
+    else
+        backupLines_ << line;
+    backup_->setText(backupLines_.join(QLatin1Char('\n')));
+    backup_->show();
 }
 
 void StatusArea::addProblem(const QString& text)

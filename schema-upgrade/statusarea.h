@@ -1,5 +1,8 @@
 #pragma once
 
+#include "backup/report.h"
+
+#include <QStringList>
 #include <QWidget>
 
 class QLabel;
@@ -24,12 +27,15 @@ public:
     void stepDone();
     // Brings the bar up to the steps done.
     void showProgress();
+    // The backup of a database: being written, written, or none.
+    void showBackup(const backup::Report& report);
     // Adds a paragraph to the problems shown.
     void addProblem(const QString& text);
 
     QLabel* databaseLabel() const { return database_; }
     QProgressBar* stepBar() const { return bar_; }
     QLabel* problemsLabel() const { return problems_; }
+    QLabel* backupLabel() const { return backup_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -38,6 +44,8 @@ private:
     QLabel* database_;
     QProgressBar* bar_;
     QLabel* problems_;
+    QLabel* backup_;
+    QStringList backupLines_; // one per database, in the order written
     int stepsDone_ = 0;
 };
 

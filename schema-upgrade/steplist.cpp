@@ -81,6 +81,31 @@ Action normaliseFirmNames(Declaration firms, Declaration update)
     return {ActionKind::NormaliseFirmNames, firms, update};
 }
 
+constexpr bool kNotNull = true;
+constexpr bool kNull = false;
+
+ColumnType varchar(const char* table, const char* column, int length, bool notNull)
+{
+    return {table, column, ColumnType::Kind::Text, length, 0, 0, 0, notNull};
+}
+
+ColumnType decimal(const char* table, const char* column, int precision, int scale, bool notNull)
+{
+    return {table, column, ColumnType::Kind::Decimal, precision, scale, 0, 0, notNull};
+}
+
+ColumnType tinyint(const char* table, const char* column, bool notNull)
+{
+    return {table, column, ColumnType::Kind::WholeNumber, 0, 0, -128, 127, notNull};
+}
+
+// The step, with the new types of the columns its statement redefines.
+Step redefining(Step step, std::vector<ColumnType> columns)
+{
+    step.redefined = std::move(columns);
+    return step;
+}
+
 // The table is laid out by hand, one step or statement to a line.
 // clang-format off
 std::vector<Step> buildStepList()
@@ -91,8 +116,9 @@ std::vector<Step> buildStepList()
         columnProbe(3, twin("izjava_p"), "profakturi", "izjava", {
             exec(shared("alterprofakturi"), R"sql(ALTER TABLE profakturi ADD COLUMN `izjava` tinyint(1) NOT NULL)sql"),
         }),
-        unconditional(4, shared("alterfakturi"),
-            R"sql(ALTER TABLE fakturi CHANGE COLUMN `izjava` `izjava` tinyint(1) NOT NULL DEFAULT '0')sql"),
+        redefining(unconditional(4, shared("alterfakturi"),
+            R"sql(ALTER TABLE fakturi CHANGE COLUMN `izjava` `izjava` tinyint(1) NOT NULL DEFAULT '0')sql"), {
+            tinyint("fakturi", "izjava", kNotNull)}),
         rowCheck(5, shared("ci1014"), R"sql(SELECT * FROM ci WHERE sifra=1014)sql", {
             exec(shared("ci"), R"sql(INSERT INTO `ci` (`sifra`, `ispostava`) VALUES ('1014', 'ЦИ СКОПЈЕ 4');)sql"),
         }),
@@ -123,8 +149,10 @@ std::vector<Step> buildStepList()
         columnProbe(14, twin("qryFolder"), "korisnik", "folder", {
             exec(twin("AlterFolder"), R"sql(ALTER TABLE `korisnik` ADD COLUMN `folder` varchar(100) CHARACTER SET 'utf8' NULL DEFAULT 'c:\\tarnel II\\backup\\';)sql"),
         }),
-        unconditional(15, twin("AlterSbroj"),
-            R"sql(ALTER TABLE sbroj CHANGE COLUMN `stproforma` `stproforma` varchar(30) NULL, CHANGE COLUMN `stfirma` `stfirma` varchar(50) NOT NULL;)sql"),
+        redefining(unconditional(15, twin("AlterSbroj"),
+            R"sql(ALTER TABLE sbroj CHANGE COLUMN `stproforma` `stproforma` varchar(30) NULL, CHANGE COLUMN `stfirma` `stfirma` varchar(50) NOT NULL;)sql"), {
+            varchar("sbroj", "stproforma", 30, kNull),
+            varchar("sbroj", "stfirma", 50, kNotNull)}),
         columnProbe(16, twin("qryFra"), "fakturi", "certifikat", {
             exec(twin("AlterFra"), R"sql(ALTER TABLE `fakturi` ADD COLUMN `certifikat` varchar(20) CHARACTER SET 'cp1251' NULL)sql"),
         }),
@@ -177,18 +205,30 @@ std::vector<Step> buildStepList()
             unless(row(twin("qryOperaciiRow"), R"sql(SELECT * FROM operacii LIMIT 1)sql"),
                 exec(twin("InsertOperacii"), R"sql(INSERT INTO `operacii` (`opisEN`, `em`) VALUES  ('Sewing','PCS'), ('Ironing','PCS'), ('100 % test','PCS'), ('Print','PCS'), ('Embroidery','PCS'), ('Allowance handling fabric','PCS'), ('Allowance handling accessories','PCS'), ('Wrap in tissue paper','PCS'), ('Tissue paper','PCS'), ('Polybag','PCS'), ('Commission laying  1 x 0.10','PCS'), ('Commission hanging  1 x 0.15','PCS'), ('Carton box size 2  1 x 0.500','PCS'), ('Carton box size 3  1 x 0.633','PCS'), ('Carton box size 4  1 x 0.930','PCS'), ('Price label 57980 D/H','PCS'), ('Accessories','PCS'), ('Roll. Label','PCS'), ('Label TKG 5 x 0.053','PCS'))sql")),
         }),
-        unconditional(26, shared("cmdKorisnik"),
-            R"sql(ALTER TABLE `korisnik` CHANGE COLUMN `brgar` `brgar` varchar(30) CHARACTER SET 'cp1251' NOT NULL, CHANGE COLUMN `odobrenie` `odobrenie` varchar(30) CHARACTER SET 'cp1251' NOT NULL;)sql"),
-        unconditional(27, twin("MRNFakturi"), R"sql(ALTER TABLE `fakturi` CHANGE COLUMN `rbroj` `rbroj` varchar(30) NULL;)sql"),
-        unconditional(28, twin("MRNProFakturi"), R"sql(ALTER TABLE `profakturi` CHANGE COLUMN `rbroj` `rbroj` varchar(30) NULL;)sql"),
-        unconditional(29, twin("MRNSBroj"), R"sql(ALTER TABLE `sbroj` CHANGE COLUMN `Sbr` `Sbr` varchar(30) NULL;)sql"),
-        unconditional(30, twin("MRNima4"), R"sql(ALTER TABLE `ima4l` CHANGE COLUMN `rbroj` `rbroj` varchar(30) NULL;)sql"),
-        unconditional(31, twin("MRNima7"), R"sql(ALTER TABLE `ima7l` CHANGE COLUMN `rbroj` `rbroj` varchar(30) NULL;)sql"),
-        unconditional(32, twin("cmdNalozi"),
-            R"sql(ALTER TABLE `nalozi` CHANGE COLUMN `stopis` `stopis` varchar(250) NOT NULL, CHANGE COLUMN `idsbroj` `idsbroj` varchar(18) NULL DEFAULT '0')sql"),
-        unconditional(33, twin("AlterVgradeni"), R"sql(ALTER TABLE vgradeni CHANGE COLUMN `cena` `cena` decimal(10,5) NOT NULL)sql"),
-        unconditional(34, twin("AlterUslugi"), R"sql(ALTER TABLE uslugi CHANGE COLUMN `cena` `cena` decimal(10,5) NOT NULL)sql"),
-        unconditional(35, twin("ProformaUArtikal"), R"sql(ALTER TABLE `proformau` CHANGE COLUMN `sifra` `sifra` varchar(20) NOT NULL;)sql"),
+        redefining(unconditional(26, shared("cmdKorisnik"),
+            R"sql(ALTER TABLE `korisnik` CHANGE COLUMN `brgar` `brgar` varchar(30) CHARACTER SET 'cp1251' NOT NULL, CHANGE COLUMN `odobrenie` `odobrenie` varchar(30) CHARACTER SET 'cp1251' NOT NULL;)sql"), {
+            varchar("korisnik", "brgar", 30, kNotNull),
+            varchar("korisnik", "odobrenie", 30, kNotNull)}),
+        redefining(unconditional(27, twin("MRNFakturi"), R"sql(ALTER TABLE `fakturi` CHANGE COLUMN `rbroj` `rbroj` varchar(30) NULL;)sql"), {
+            varchar("fakturi", "rbroj", 30, kNull)}),
+        redefining(unconditional(28, twin("MRNProFakturi"), R"sql(ALTER TABLE `profakturi` CHANGE COLUMN `rbroj` `rbroj` varchar(30) NULL;)sql"), {
+            varchar("profakturi", "rbroj", 30, kNull)}),
+        redefining(unconditional(29, twin("MRNSBroj"), R"sql(ALTER TABLE `sbroj` CHANGE COLUMN `Sbr` `Sbr` varchar(30) NULL;)sql"), {
+            varchar("sbroj", "Sbr", 30, kNull)}),
+        redefining(unconditional(30, twin("MRNima4"), R"sql(ALTER TABLE `ima4l` CHANGE COLUMN `rbroj` `rbroj` varchar(30) NULL;)sql"), {
+            varchar("ima4l", "rbroj", 30, kNull)}),
+        redefining(unconditional(31, twin("MRNima7"), R"sql(ALTER TABLE `ima7l` CHANGE COLUMN `rbroj` `rbroj` varchar(30) NULL;)sql"), {
+            varchar("ima7l", "rbroj", 30, kNull)}),
+        redefining(unconditional(32, twin("cmdNalozi"),
+            R"sql(ALTER TABLE `nalozi` CHANGE COLUMN `stopis` `stopis` varchar(250) NOT NULL, CHANGE COLUMN `idsbroj` `idsbroj` varchar(18) NULL DEFAULT '0')sql"), {
+            varchar("nalozi", "stopis", 250, kNotNull),
+            varchar("nalozi", "idsbroj", 18, kNull)}),
+        redefining(unconditional(33, twin("AlterVgradeni"), R"sql(ALTER TABLE vgradeni CHANGE COLUMN `cena` `cena` decimal(10,5) NOT NULL)sql"), {
+            decimal("vgradeni", "cena", 10, 5, kNotNull)}),
+        redefining(unconditional(34, twin("AlterUslugi"), R"sql(ALTER TABLE uslugi CHANGE COLUMN `cena` `cena` decimal(10,5) NOT NULL)sql"), {
+            decimal("uslugi", "cena", 10, 5, kNotNull)}),
+        redefining(unconditional(35, twin("ProformaUArtikal"), R"sql(ALTER TABLE `proformau` CHANGE COLUMN `sifra` `sifra` varchar(20) NOT NULL;)sql"), {
+            varchar("proformau", "sifra", 20, kNotNull)}),
         tableProbe(36, twin("qryUslugi"), "fakturiuslugi", {
             exec(twin("CreateFakUslugi"), fakturiuslugiView),
         }),
@@ -198,11 +238,16 @@ std::vector<Step> buildStepList()
         columnProbe(38, twin("qrySeason"), "naloziopis", "season", {
             exec(twin("AlterSeason"), R"sql(ALTER TABLE `naloziopis` ADD COLUMN `season` varchar(20) CHARACTER SET 'cp1251' NULL AFTER `decade`;)sql"),
         }),
-        unconditional(39, twin("NaloziCena"), R"sql(ALTER TABLE `nalozi` CHANGE COLUMN `cena` `cena` decimal(20,6) NOT NULL DEFAULT '.000000')sql"),
-        unconditional(40, twin("FakturaCena"), R"sql(ALTER TABLE `faktura` CHANGE COLUMN `cena` `cena` decimal(20,6) NOT NULL DEFAULT '.000000')sql"),
-        unconditional(41, twin("FakturCena"), R"sql(ALTER TABLE `faktur` CHANGE COLUMN `cena` `cena` decimal(20,6) NOT NULL DEFAULT '.000000')sql"),
-        unconditional(42, twin("FakturaSCena"), R"sql(ALTER TABLE `fakturas` CHANGE COLUMN `cena` `cena` decimal(20,6) NOT NULL DEFAULT '.000000')sql"),
-        unconditional(43, twin("SBrojVrednost"), R"sql(ALTER TABLE `sbroj` CHANGE COLUMN `vk_vrednost` `vk_vrednost` decimal(20,6) NOT NULL DEFAULT '.000000')sql"),
+        redefining(unconditional(39, twin("NaloziCena"), R"sql(ALTER TABLE `nalozi` CHANGE COLUMN `cena` `cena` decimal(20,6) NOT NULL DEFAULT '.000000')sql"), {
+            decimal("nalozi", "cena", 20, 6, kNotNull)}),
+        redefining(unconditional(40, twin("FakturaCena"), R"sql(ALTER TABLE `faktura` CHANGE COLUMN `cena` `cena` decimal(20,6) NOT NULL DEFAULT '.000000')sql"), {
+            decimal("faktura", "cena", 20, 6, kNotNull)}),
+        redefining(unconditional(41, twin("FakturCena"), R"sql(ALTER TABLE `faktur` CHANGE COLUMN `cena` `cena` decimal(20,6) NOT NULL DEFAULT '.000000')sql"), {
+            decimal("faktur", "cena", 20, 6, kNotNull)}),
+        redefining(unconditional(42, twin("FakturaSCena"), R"sql(ALTER TABLE `fakturas` CHANGE COLUMN `cena` `cena` decimal(20,6) NOT NULL DEFAULT '.000000')sql"), {
+            decimal("fakturas", "cena", 20, 6, kNotNull)}),
+        redefining(unconditional(43, twin("SBrojVrednost"), R"sql(ALTER TABLE `sbroj` CHANGE COLUMN `vk_vrednost` `vk_vrednost` decimal(20,6) NOT NULL DEFAULT '.000000')sql"), {
+            decimal("sbroj", "vk_vrednost", 20, 6, kNotNull)}),
         columnProbe(44, twin("PecatenjeDecimali"), "pecatenje", "decimali", {
             exec(twin("AddDecimali"), R"sql(ALTER TABLE `pecatenje` ADD COLUMN `decimali` int(1) NOT NULL DEFAULT '2', ADD COLUMN `decimaliuvoz` int(1) NOT NULL DEFAULT '2')sql"),
         }),
@@ -259,6 +304,28 @@ const std::vector<Step>& stepList()
         return list;
     }();
     return steps;
+}
+
+QString ColumnType::name() const
+{
+    return QStringLiteral("%1.%2").arg(QString::fromLatin1(table), QString::fromLatin1(column));
+}
+
+QString ColumnType::typeText() const
+{
+    QString type;
+    switch (kind) {
+    case Kind::Text:
+        type = QStringLiteral("varchar(%1)").arg(length);
+        break;
+    case Kind::Decimal:
+        type = QStringLiteral("decimal(%1,%2)").arg(length).arg(scale);
+        break;
+    case Kind::WholeNumber:
+        type = QStringLiteral("tinyint(1)");
+        break;
+    }
+    return type + (notNull ? QStringLiteral(" NOT NULL") : QStringLiteral(" NULL"));
 }
 
 const Step& step(int number)

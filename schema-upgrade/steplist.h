@@ -76,6 +76,23 @@ struct Action {
     Check guard;
 };
 
+// The type a step gives an existing column, as far as it decides whether a
+// stored value fits: a text's length, a decimal's precision and scale, a
+// whole number's range, and whether NULL is allowed.
+struct ColumnType {
+    enum class Kind { Text, Decimal, WholeNumber };
+    const char* table = nullptr;
+    const char* column = nullptr;
+    Kind kind = Kind::Text;
+    int length = 0;                 // Text: characters; Decimal: precision (all digits)
+    int scale = 0;                  // Decimal: digits after the point
+    qint64 lowest = 0, highest = 0; // WholeNumber
+    bool notNull = false;
+
+    QString name() const;     // "vgradeni.cena"
+    QString typeText() const; // "varchar(50) NOT NULL"
+};
+
 struct Step {
     int number = 0;
     StepKind kind = StepKind::Unconditional;
@@ -85,6 +102,9 @@ struct Step {
     const char* table = nullptr;
     const char* column = nullptr;
     std::vector<Action> actions;
+    // The existing columns the step redefines, with their new types: where a
+    // stored value does not fit, the server changes it (or, strict, refuses).
+    std::vector<ColumnType> redefined;
 
     // Unconditional steps and the loop act on every start: they are not
     // work that is pending, nor work already in place.

@@ -1,5 +1,7 @@
 #include "schema-upgrade/upgrade.h"
 
+#include "schema-upgrade/backupstep.h"
+
 #include "dbaccess/maintenancelock.h"
 
 #include <optional>
@@ -34,6 +36,7 @@ Upgrade::Upgrade(QString applicationFolder, QString version)
     // The swap hears the run before every other sink: it is the first thing
     // done once the run is ready to change.
     journal_.add(*executableSwap_);
+    journal_.add(warnings_);
 }
 
 Upgrade::~Upgrade() = default;
@@ -56,7 +59,13 @@ void Upgrade::run()
     state_ = State::Failed; // until it completes
     journal_.record(entry::RunStarted{});
 
-    UpgradeRun(components_->resources(), version_, journal_).run();
+    UpgradeRun run(components_->resources(), version_, journal_);
+    std::optional<UpgradeBackup> backup;
+    if (backup_) {
+        backup.emplace(*backup_, version_, journal_);
+        run.setBeforeFirstChange([&backup] { (*backup)(); });
+    }
+    run.run();
     lock->release();
     state_ = State::Completed;
 }
@@ -72,7 +81,9 @@ int Upgrade::exitCode() const
     case State::Completed:
         break;
     }
-    return swap_.failed() ? kExecutableNotReplaced : 0;
+    if (swap_.failed())
+        return kExecutableNotReplaced;
+    return warnings_.storedValuesChanged() ? kStoredValuesChanged : 0;
 }
 
 } // namespace upgrade

@@ -8,8 +8,12 @@
 #include "schema-upgrade/exeswap.h"
 #include "schema-upgrade/journal.h"
 #include "schema-upgrade/upgraderun.h"
+#include "schema-upgrade/warninglist.h"
+
+#include "backup/options.h"
 
 #include <memory>
+#include <optional>
 
 namespace upgrade {
 
@@ -25,6 +29,10 @@ public:
     Journal& journal() { return journal_; }
     UpgradeComponents& components() { return *components_; }
     const QString& version() const { return version_; }
+
+    // Backs up the databases the run will change once it is ready to change
+    // them, before the executable swap; without this call, no backup.
+    void setBackup(backup::Options options) { backup_ = std::move(options); }
 
     // Takes the maintenance lock, then runs: the executable swap once the
     // run is ready to change, the passes, the stamp, the lock released. The
@@ -42,11 +50,18 @@ public:
     State state() const { return state_; }
     const SwapResult& swap() const { return swap_; }
 
+    // The server's warnings about the run's changes, one line each.
+    const WarningList& serverWarnings() const { return warnings_; }
+
     // What the program reports at its end: 0 the run completed (or none was
     // started); 1 it failed or its last start was refused; 3 the databases
-    // were upgraded but the staged executable could not be put in place.
+    // were upgraded but the staged executable could not be put in place; 4
+    // the run completed, but the server changed stored values while
+    // converting them (3 goes first: the main application needs the new
+    // executable before it can work on the upgraded databases).
     int exitCode() const;
     static constexpr int kExecutableNotReplaced = 3;
+    static constexpr int kStoredValuesChanged = 4;
 
 private:
     class ExecutableSwap;
@@ -56,8 +71,10 @@ private:
     std::unique_ptr<UpgradeComponents> components_;
     std::unique_ptr<ExecutableSwap> executableSwap_; // the journal's first sink
     Journal journal_;
+    WarningList warnings_;
     State state_ = State::NotStarted;
     SwapResult swap_;
+    std::optional<backup::Options> backup_;
 };
 
 } // namespace upgrade

@@ -1,5 +1,6 @@
 #include "schema-upgrade/upgraderun.h"
 
+#include "dbaccess/preflight.h"
 #include "dbaccess/probes.h"
 #include "dbaccess/querysql.h"
 #include "dbaccess/settings.h"
@@ -9,9 +10,9 @@
 
 namespace upgrade {
 
-UpgradeComponents::UpgradeComponents()
-    : connection1(QStringLiteral("MyConnection1"), db::Settings::connection(db::kMainDatabase.name)),
-      connection2(QStringLiteral("MyConnection2"), db::Settings::connection(QStringLiteral("test"))),
+UpgradeComponents::UpgradeComponents(const QStringList& names)
+    : connection1(names.at(0), db::Settings::connection(db::kMainDatabase.name)),
+      connection2(names.at(1), db::Settings::connection(QStringLiteral("test"))),
       holders(connection1),
       ver(connection2, QStringLiteral("ver"), QStringLiteral("select ver from ver")),
       baza1Set(connection1, QStringLiteral("Baza1Set"), db::schemaProbe(db::kSecondDatabase.name)),
@@ -72,9 +73,38 @@ VersionStanding versionStanding(const db::Value& now, const QString& target)
     return *found == *wanted ? VersionStanding::AtTarget : VersionStanding::Ahead;
 }
 
+namespace {
+
+// What the step list needs of the server and the account: the steps name
+// tables in other letter cases than they were made in (TRUNCATE Norma, the
+// views' SBroj and ProformaU), alter, create, empty and fill tables and
+// make views; the stamp writes test.ver.
+const db::ServerNeeds& serverNeeds()
+{
+    static const db::ServerNeeds needs = [] {
+        const QStringList companyRights{QStringLiteral("SELECT"), QStringLiteral("INSERT"),
+                                        QStringLiteral("UPDATE"), QStringLiteral("DELETE"),
+                                        QStringLiteral("CREATE"), QStringLiteral("DROP"),
+                                        QStringLiteral("ALTER"),  QStringLiteral("CREATE VIEW")};
+        db::ServerNeeds n;
+        n.tableNamesWithoutCase = true;
+        for (const db::CompanyDatabase* d : {&db::kMainDatabase, &db::kSecondDatabase})
+            n.privileges.append({d->name, companyRights});
+        n.privileges.append(
+            {QStringLiteral("test"), {QStringLiteral("SELECT"), QStringLiteral("INSERT"), QStringLiteral("UPDATE")}});
+        return n;
+    }();
+    return needs;
+}
+
+} // namespace
+
 void UpgradeRun::runPasses()
 {
+    db::checkBeforeFirstChange(resources_.connection, serverNeeds());
     checkVersionTable();
+    if (beforeFirstChange_)
+        beforeFirstChange_();
     journal_.record(entry::ReadyToChange{});
 
     PassRunner runner(resources_.steps, journal_, executor_);
@@ -135,7 +165,10 @@ void UpgradeRun::stamp()
     if (text.isEmpty())
         return; // the row holds the version already
     db::Command write(connection, version.name(), text);
-    if (executor_.execute(write) == 0 && executor_.sendsChanges())
+    db::WarningReadingExecutor stamper(executor_, [this](const QList<db::ServerWarning>& w) {
+        journal_.record(entry::ServerWarnings{kVersionStamp, w});
+    });
+    if (stamper.execute(write) == 0 && executor_.sendsChanges())
         throw db::Error(QStringLiteral("The version row of test.ver changed while the upgrade ran (it read %1); "
                                        "start the upgrade again to stamp it")
                             .arg(now.isNull() ? QStringLiteral("no row") : now.toText()))

@@ -9,6 +9,8 @@
 #include "dbaccess/executor.h"
 #include "dbaccess/query.h"
 
+#include <functional>
+
 namespace upgrade {
 
 // The connection and the statement holders a run works with, made by its
@@ -39,7 +41,10 @@ VersionStanding versionStanding(const db::Value& now, const QString& target);
 // leaves the constructor as a db::Error); MyConnection2 to test, connected
 // at its first statement; the step list's holders, ver and Baza1Set.
 struct UpgradeComponents {
-    UpgradeComponents();
+    // `names`: the two sessions' names; another pair for a look-ahead that
+    // runs beside the run's own sessions.
+    explicit UpgradeComponents(const QStringList& names = {QStringLiteral("MyConnection1"),
+                                                           QStringLiteral("MyConnection2")});
     UpgradeResources resources() { return {connection1, holders, ver, baza1Set, verTable}; }
 
     db::Connection connection1;
@@ -64,6 +69,11 @@ public:
     // in the journal and propagates.
     void run();
 
+    // Called once the version table is found, before the first change (and
+    // before the staged executable is put in place); what it throws ends
+    // the run with nothing changed.
+    void setBeforeFirstChange(std::function<void()> step) { beforeFirstChange_ = std::move(step); }
+
 private:
     void runPasses();
     void checkVersionTable();
@@ -73,6 +83,7 @@ private:
     QString versionText_;
     const Journal& journal_;
     db::Executor& executor_;
+    std::function<void()> beforeFirstChange_;
 };
 
 } // namespace upgrade

@@ -143,9 +143,23 @@ void UpgradeWindow::startUpgrade()
     // An error that is not the database's has not passed the journal.
     if (!completed && !failureShown_)
         showFailure(QString());
+    const bool warned = completed && !upgrade_.serverWarnings().lines().isEmpty();
+    if (warned)
+        showServerWarnings();
     emit runFinished(completed);
-    if (completed)
+    if (completed && !warned)
         close(); // the program's only window: the program ends
+}
+
+// The run is complete, but the server changed values on its own: the window
+// stays open with the list until the user has read it.
+void UpgradeWindow::showServerWarnings()
+{
+    statusArea_->addProblem(QStringLiteral("Надградбата заврши, но серверот сам ги промени овие зачувани вредности "
+                                           "при нивното претворање:\n")
+                            + upgrade_.serverWarnings().lines().join(QLatin1Char('\n')));
+    closeGuard_->offerClose(*closeButton_);
+    repaint_.now();
 }
 
 // The window stays as the run left it, with the error in its middle and a
@@ -175,6 +189,12 @@ void UpgradeWindow::record(const JournalEntry& entry)
                    },
                    [this](const entry::ExecutableNotReplaced& e) {
                        statusArea_->addProblem(e.problem);
+                       repaint_.now();
+                   },
+                   // The files stay shown: after a failure they are what
+                   // the administrator restores from.
+                   [this](const entry::Backup& e) {
+                       statusArea_->showBackup(e.report);
                        repaint_.now();
                    },
                    [this](const entry::PassStarted& e) {

@@ -47,9 +47,10 @@ public:
     bool isRunning() const;
 
     // The upgrade run, its first error reported by the program's default
-    // error handler. A completed run closes the window; a failed one leaves
-    // it open, with the error, until the user closes it; a refused start
-    // waits for another click.
+    // error handler. A completed run closes the window, unless the server
+    // warned about its changes: the window then lists the warnings until the
+    // user closes it. A failed one leaves it open, with the error, until the
+    // user closes it; a refused start waits for another click.
     void startUpgrade();
 
 signals:
@@ -63,6 +64,7 @@ protected:
 private:
     void record(const JournalEntry& entry) override;
     void showFailure(const QString& text);
+    void showServerWarnings();
 
     Upgrade& upgrade_;
     QFrame* topPanel_ = nullptr;

@@ -6,7 +6,12 @@ void RunAccount::record(const JournalEntry& entry)
 {
     std::visit(maintenance::Handle{
                    [this](const entry::PassStarted&) { current_ = {}; },
+                   [this](const entry::Backup& e) {
+                       if (const QString line = e.report.accountLine(); !line.isEmpty())
+                           lines_ << line;
+                   },
                    [this](const WalkStep& step) { current_.count(step.change); },
+                   [this](const entry::ServerWarnings& e) { serverWarnings_ += static_cast<int>(e.warnings.size()); },
                    [this](const entry::PassFinished& e) { passFinished(e.database, e.outcome); },
                },
                entry);
@@ -34,6 +39,9 @@ void RunAccount::passFinished(const QString& database, PassOutcome outcome)
 QStringList RunAccount::lines() const
 {
     QStringList out = lines_;
+    if (serverWarnings_ > 0)
+        out << QStringLiteral("%1 warnings from the server while converting stored values (listed on standard error)")
+                   .arg(serverWarnings_);
     if (!anyUpdated_)
         out << QStringLiteral("nothing to do: every database was already updated");
     return out;

@@ -14,7 +14,8 @@ namespace tariff {
 // "--plan" no window is made: what the run would do goes to standard output
 // (as JSON with "--json"), nothing is changed, and the exit code is 0 when
 // every database is already updated, 2 when work is pending, 1 on an error
-// or a refusal.
+// or a refusal. Each database is backed up just before its pass changes it,
+// unless "--no-backup" (or the setting backup=no) says otherwise.
 int runApplication(int argc, char* argv[], const Program& program);
 
 } // namespace tariff

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "backup/report.h"
 #include "dbaccess/error.h"
+#include "dbaccess/serverwarnings.h"
 #include "dbaccess/value.h"
 #include "maintenance/journal.h"
 
@@ -69,6 +71,11 @@ struct PassRefused {
     QString database;
     QString reason;
 };
+// The backup of the current pass's database, before its first change:
+// being written, written, or none and why.
+struct Backup {
+    backup::Report report;
+};
 // How the current pass's walks look their codes up.
 struct CodesIndexed {
     CodeIndex index;
@@ -76,6 +83,12 @@ struct CodesIndexed {
 // The code walk of the current pass has this many rows.
 struct WalkLength {
     int rows;
+};
+// The server warned about a change the current pass sent to `database`:
+// it may have changed a stored value on its own.
+struct ServerWarnings {
+    QString database;
+    QList<db::ServerWarning> warnings;
 };
 // `database` is done with: updated now, or found already updated.
 struct PassFinished {
@@ -93,8 +106,9 @@ struct Failed {
 
 // What a tariff run records as it goes, between two statements. A window
 // paints it, an unattended start and a plan sum it up, a test records it.
-using Journal = maintenance::Journal<entry::DatabasesFound, entry::PassStarted, entry::PassRefused, entry::CodesIndexed,
-                                     entry::WalkLength, WalkStep, entry::PassFinished, entry::Finished, entry::Failed>;
+using Journal = maintenance::Journal<entry::DatabasesFound, entry::PassStarted, entry::PassRefused, entry::Backup,
+                                     entry::CodesIndexed, entry::WalkLength, WalkStep, entry::ServerWarnings,
+                                     entry::PassFinished, entry::Finished, entry::Failed>;
 using JournalEntry = Journal::Entry;
 using JournalSink = Journal::Sink;
 

@@ -1,5 +1,7 @@
 #include "tariff/plan.h"
 
+#include "backup/plantext.h"
+
 #include <QJsonArray>
 
 #include <algorithm>
@@ -143,6 +145,7 @@ QStringList PlanAccount::text() const
             out << QStringLiteral("  temporary index: would use %1, left by the cut pass, and drop it at the end")
                        .arg(kCodeIndex);
     }
+    out << backup::planLine(backup_, databasesToBackUp(), QStringLiteral("each just before its pass changes it"));
     if (refused())
         out << QStringLiteral("refused: the run would stop without changing that database");
     else if (pending())
@@ -180,7 +183,21 @@ QJsonObject PlanAccount::json() const
     return {{QStringLiteral("program"), program_.name},
             {QStringLiteral("pending"), pending()},
             {QStringLiteral("refused"), refused()},
-            {QStringLiteral("databases"), databases}};
+            {QStringLiteral("databases"), databases},
+            {QStringLiteral("backup"), backup::planJson(backup_, databasesToBackUp())}};
+}
+
+// The databases a run would change, so back up: those it would update or
+// finish (a refused start changes none).
+QStringList PlanAccount::databasesToBackUp() const
+{
+    QStringList out;
+    if (refused())
+        return out;
+    for (const Database& d : databases_)
+        if (d.state != kAlreadyUpdated)
+            out << d.name;
+    return out;
 }
 
 } // namespace tariff

@@ -6,6 +6,8 @@
 #include "tariff/journal.h"
 #include "tariff/program.h"
 
+#include "backup/options.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QStringList>
@@ -15,6 +17,8 @@ namespace tariff {
 class PlanAccount : public JournalSink {
 public:
     explicit PlanAccount(const Program& program) : program_(program) { }
+    // Where the run would write its backups, or why none.
+    void setBackupOptions(backup::Options options) { backup_ = std::move(options); }
 
     void record(const JournalEntry& entry) override;
 
@@ -44,9 +48,11 @@ public:
 private:
     void stepDone(const WalkStep& step);
     Database& current(const QString& database);
+    QStringList databasesToBackUp() const;
 
     const Program& program_;
     QList<Database> databases_;
+    backup::Options backup_;
 };
 
 } // namespace tariff

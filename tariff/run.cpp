@@ -4,6 +4,7 @@
 
 #include "dbaccess/error.h"
 #include "dbaccess/maintenancelock.h"
+#include "dbaccess/preflight.h"
 
 #include <optional>
 
@@ -11,8 +12,11 @@ namespace tariff {
 Run::Run(const Program& program, const Journal& journal, db::Executor& executor)
     : Run(
         program, journal,
-        [&program, &executor](Statements& s) { return std::make_unique<Tarifi>(program, s, executor); }, Mode::Run)
+        [this, &program](Statements& s) { return std::make_unique<Tarifi>(program, s, *warningReader_); }, Mode::Run)
 {
+    warningReader_ = std::make_unique<db::WarningReadingExecutor>(executor, [this](const QList<db::ServerWarning>& w) {
+        journal_.record(entry::ServerWarnings{database_, w});
+    });
 }
 
 Run::Run(const Program& program, const Journal& journal, MakeTarifi makeTarifi, Mode mode)
@@ -82,9 +86,32 @@ void Run::supersedeMarking()
     asMaintenanceRun([this] { supersedeWalk(); });
 }
 
+namespace {
+
+// What a pass needs of the server and the account: tarifi a table it can
+// add a column and an index to, and the scratch tables it makes and drops.
+const db::ServerNeeds& serverNeeds()
+{
+    static const db::ServerNeeds needs = [] {
+        const QStringList rights{QStringLiteral("SELECT"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"),
+                                 QStringLiteral("CREATE"), QStringLiteral("DROP"),   QStringLiteral("ALTER"),
+                                 QStringLiteral("INDEX")};
+        db::ServerNeeds n;
+        for (const db::CompanyDatabase* d : {&db::kMainDatabase, &db::kSecondDatabase}) {
+            n.privileges.append({d->name, rights});
+            n.baseTables.append(d->name + QStringLiteral(".tarifi"));
+        }
+        return n;
+    }();
+    return needs;
+}
+
+} // namespace
+
 void Run::runMainPass()
 {
     Statements& s = st();
+    db::checkBeforeFirstChange(s.connection, serverNeeds());
     s.secondDatabaseProbe.open();
     databases_ = s.secondDatabaseProbe.present() ? 2 : 1;
     journal_.record(entry::DatabasesFound{databases_});
@@ -147,9 +174,12 @@ PassOutcome Run::outcomeFound(Statements::DatabaseProbes& probes)
 void Run::passOver(Statements::DatabaseProbes& probes, PassOutcome outcome)
 {
     const QString& database = probes.database.name;
+    database_ = database;
     journal_.record(entry::PassStarted{database});
     if (outcome == PassOutcome::Updated && probes.requiredColumn)
         requireColumn(*probes.requiredColumn, database);
+    if (backup_ && mode_ == Mode::Run)
+        backup_->write({database}, [this](const backup::Report& report) { journal_.record(entry::Backup{report}); });
     runPass(outcome == PassOutcome::Updated ? Marker::Add : Marker::AlreadyThere, probes.codeIndex);
 }
 

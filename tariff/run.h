@@ -4,7 +4,9 @@
 #include "tariff/program.h"
 #include "tariff/statements.h"
 
+#include "backup/writer.h"
 #include "dbaccess/executor.h"
+#include "dbaccess/serverwarnings.h"
 
 #include <functional>
 #include <memory>
@@ -37,6 +39,10 @@ public:
     // that the journal tells what a run would do. Sends nothing but the
     // probes and the reads of tarifi.
     static std::unique_ptr<Run> plan(const Program& program, const Journal& journal);
+
+    // Backs up each database just before its pass changes it (a database
+    // already updated gets none); a plan writes none.
+    void setBackup(backup::Writer* writer) { backup_ = writer; }
 
     // Opens the session now rather than at the first statement.
     void connect();
@@ -81,6 +87,10 @@ private:
     std::unique_ptr<Statements> statements_;
     std::unique_ptr<Tarifi> tarifi_;
     int databases_ = 0;
+    // The database the connection works on, named in the server's warnings.
+    QString database_;
+    std::unique_ptr<db::WarningReadingExecutor> warningReader_;
+    backup::Writer* backup_ = nullptr;
 };
 
 } // namespace tariff

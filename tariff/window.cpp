@@ -4,7 +4,9 @@
 #include "desktop/closeguard.h"
 #include "desktop/textfit.h"
 
+#include <QDir>
 #include <QEvent>
+#include <QLocale>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -38,6 +40,7 @@ Window::Window(const Program& program, Run& run, Journal& journal, QWidget* pare
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       label_(new QLabel(QStringLiteral("Label1"), this)),
       bar_(new QProgressBar(this)),
+      backup_(new QLabel(this)),
       mainButton_(hiddenButton(this, QStringLiteral("Button2"), QStringLiteral("ТАРИФА 2022"))),
       closeButton_(new QPushButton(QStringLiteral("Затвори"), this)),
       stopButton_(new QPushButton(QStringLiteral("Запри"), this)),
@@ -69,6 +72,13 @@ Window::Window(const Program& program, Run& run, Journal& journal, QWidget* pare
     bar_->setValue(0);
     bar_->setTextVisible(false);
 
+    backup_->setObjectName(QStringLiteral("backup"));
+    backup_->setGeometry(24, 72, 513, 34);
+    backup_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    backup_->setTextFormat(Qt::PlainText);
+    backup_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    backup_->hide();
+
     // The run's three entry points as the main application's window names
     // them, never shown: Button2 the main pass, Button1 the second pass,
     // Button3 the supersede marking. Activation starts the main pass itself;
@@ -92,7 +102,8 @@ Window::Window(const Program& program, Run& run, Journal& journal, QWidget* pare
     stopButton_->setAutoDefault(false);
     stopButton_->setFocusPolicy(Qt::NoFocus);
     waitLine_->setObjectName(QStringLiteral("waitLine"));
-    waitLine_->setGeometry(24, 72, 513, program.clientHeight - 72 - 40);
+    // Below the backup's lines, left of the stop button.
+    waitLine_->setGeometry(24, 108, 424, program.clientHeight - 108 - 4);
     waitLine_->setWordWrap(true);
     waitLine_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     closeGuard_ = new desktop::CloseGuard(*this);
@@ -166,6 +177,7 @@ void Window::record(const JournalEntry& entry)
                        walked_ = 0;
                        repaint_.now();
                    },
+                   [this](const entry::Backup& e) { showBackup(e.report); },
                    [this](const entry::WalkLength& e) { bar_->setMaximum(e.rows); },
                    [this](const WalkStep& step) {
                        if (step.walk == Walk::Codes)
@@ -178,6 +190,35 @@ void Window::record(const JournalEntry& entry)
                    [this](const entry::Finished&) { complete(); },
                },
                entry);
+}
+
+// The path on a line of its own, shortened in the middle where the window
+// is too narrow (the whole path in the tool tip): the file name stays seen.
+void Window::showBackup(const backup::Report& report)
+{
+    QString text;
+    switch (report.stage) {
+    case backup::Report::Stage::Skipped:
+        text = QStringLiteral("Без резервна копија на %1 (%2)").arg(report.database, report.reason);
+        break;
+    case backup::Report::Stage::Writing:
+        text = QStringLiteral("Резервна копија на %1 се запишува во:").arg(report.database);
+        break;
+    case backup::Report::Stage::Written:
+        text = QStringLiteral("Резервна копија на %1 (%2):")
+                   .arg(report.database, QLocale::c().formattedDataSize(report.bytes));
+        break;
+    case backup::Report::Stage::Failed:
+        text = QStringLiteral("Резервна копија на %1 не е запишана:").arg(report.database);
+        break;
+    }
+    const QString path = QDir::toNativeSeparators(report.path);
+    if (!path.isEmpty())
+        text += QLatin1Char('\n') + backup_->fontMetrics().elidedText(path, Qt::ElideMiddle, backup_->width());
+    backup_->setText(text);
+    backup_->setToolTip(path);
+    backup_->show();
+    repaint_.now();
 }
 
 void Window::complete()

@@ -8,6 +8,7 @@
 #include "desktop/waitdisplay.h"
 
 #include <QWidget>
+
 #include <functional>
 
 class QLabel;
@@ -50,6 +51,7 @@ public:
     // From a second into a statement: what it is doing or waiting for.
     QLabel* waitLine() const { return waitLine_; }
     desktop::WaitDisplay& waitDisplay() const { return *waitDisplay_; }
+    QLabel* backupLabel() const { return backup_; }
 
 signals:
     // The run completed (the window is closing) or stopped at a failure
@@ -62,6 +64,7 @@ protected:
 
 private:
     void record(const JournalEntry& entry) override;
+    void showBackup(const backup::Report& report);
 
     void startOnce();
     // Runs a part of the run under the error reporter and the close guard.
@@ -70,6 +73,7 @@ private:
 
     QLabel* label_;
     QProgressBar* bar_;
+    QLabel* backup_; // the backup being written, or the last one written
     QPushButton* mainButton_;
     QPushButton* closeButton_;
     QPushButton* stopButton_;

@@ -19,6 +19,9 @@ namespace {
 const QString clearNoBackslashEscapes =
     QStringLiteral("SET SESSION sql_mode=TRIM(BOTH ',' FROM "
                    "REPLACE(CONCAT(',', @@SESSION.sql_mode, ','), ',NO_BACKSLASH_ESCAPES,', ','))");
+const QString clearOnlyFullGroupBy =
+    QStringLiteral("SET SESSION sql_mode=TRIM(BOTH ',' FROM "
+                   "REPLACE(CONCAT(',', @@SESSION.sql_mode, ','), ',ONLY_FULL_GROUP_BY,', ','))");
 
 // A loopback port that takes connections but never says a word.
 class SilentListener {
@@ -43,17 +46,17 @@ private:
     int port_ = 0;
 };
 
-// The server's global sql_mode with NO_BACKSLASH_ESCAPES, for the sessions
-// opened while this lives.
-class NoBackslashEscapesOnTheServer {
+// The server's global sql_mode with one more mode, for the sessions opened
+// while this lives.
+class ServerModeAdded {
 public:
-    NoBackslashEscapesOnTheServer()
+    explicit ServerModeAdded(const QString& mode)
     {
         auto admin = testing::connect();
         before_ = testing::scalar(*admin, QStringLiteral("SELECT @@GLOBAL.sql_mode"));
-        admin->execute(QStringLiteral("SET GLOBAL sql_mode=CONCAT(@@GLOBAL.sql_mode, ',NO_BACKSLASH_ESCAPES')"));
+        admin->execute(QStringLiteral("SET GLOBAL sql_mode=CONCAT(@@GLOBAL.sql_mode, ',%1')").arg(mode));
     }
-    ~NoBackslashEscapesOnTheServer()
+    ~ServerModeAdded()
     {
         auto admin = testing::connect();
         admin->execute(QStringLiteral("SET GLOBAL sql_mode=") + admin->quote(before_));
@@ -62,6 +65,9 @@ public:
 private:
     QString before_;
 };
+
+const QString noBackslashEscapes = QStringLiteral("NO_BACKSLASH_ESCAPES");
+const QString onlyFullGroupBy = QStringLiteral("ONLY_FULL_GROUP_BY");
 
 } // namespace
 
@@ -278,7 +284,7 @@ private slots:
             auto normal = testing::connect();
             QCOMPARE(log.statements(), QStringList());
         }
-        NoBackslashEscapesOnTheServer mode;
+        ServerModeAdded mode(noBackslashEscapes);
         log.clear();
         auto c = testing::connect();
         QCOMPARE(log.statements(), QStringList{clearNoBackslashEscapes});
@@ -289,6 +295,49 @@ private slots:
                  QStringLiteral("c:\\x'"));
     }
 
+    // A loosely grouped statement meets ONLY_FULL_GROUP_BY: the session
+    // clears that mode once, keeps every other one (strictness included) and
+    // sends the statement again; a session on a server without the mode
+    // sends nothing for it.
+    void onlyFullGroupByIsClearedForTheSessionWhenTheServerHasIt()
+    {
+        const QString loose = QStringLiteral("SELECT a, b FROM (SELECT 1 AS a, 2 AS b) t GROUP BY a");
+        testing::StatementRecorder log;
+        {
+            auto normal = testing::connect();
+            normal->query(loose);
+            QCOMPARE(log.statements(), QStringList{loose});
+        }
+        ServerModeAdded mode(onlyFullGroupBy);
+        auto c = testing::connect();
+        log.clear();
+        QCOMPARE(c->query(loose).rows.size(), 1);
+        c->query(loose);
+        QCOMPARE(log.statements(), (QStringList{loose, clearOnlyFullGroupBy, loose, loose}));
+        const QString sessionMode = testing::scalar(*c, QStringLiteral("SELECT @@SESSION.sql_mode"));
+        QVERIFY2(!sessionMode.contains(onlyFullGroupBy), qPrintable(sessionMode));
+        QVERIFY2(sessionMode.contains(QStringLiteral("STRICT_TRANS_TABLES")), qPrintable(sessionMode));
+        // A statement that fails for another reason fails as it did.
+        QVERIFY_THROWS_EXCEPTION(db::NoSuchTable, c->query(QStringLiteral("SELECT a FROM nowhere GROUP BY a")));
+    }
+
+    void theUpgradeCreatesItsViewsUnderOnlyFullGroupBy()
+    {
+        testing::loadSample();
+        QTemporaryDir app;
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("TARNEL_APP_DIR"), app.path());
+        ServerModeAdded mode(onlyFullGroupBy);
+        const testing::ProgramRun run =
+            testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--unattended")}, env);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.standardError));
+        auto c = testing::connect();
+        QCOMPARE(testing::scalar(*c,
+                                 QStringLiteral("SELECT COUNT(*) FROM information_schema.views WHERE "
+                                                "table_name='multigarancija' AND table_schema IN ('baza','baza1')")),
+                 QStringLiteral("2"));
+    }
+
     void theUpgradeStoresTheFolderDefaultItMeansUnderNoBackslashEscapes()
     {
         testing::loadSample({QStringLiteral("--without-baza1")});
@@ -296,7 +345,7 @@ private slots:
         QProcessEnvironment env;
         env.insert(QStringLiteral("TARNEL_APP_DIR"), app.path());
         {
-            NoBackslashEscapesOnTheServer mode;
+            ServerModeAdded mode(noBackslashEscapes);
             const testing::ProgramRun run =
                 testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--unattended")}, env);
             QCOMPARE(run.exitCode, 0);

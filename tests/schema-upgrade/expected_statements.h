@@ -40,8 +40,13 @@ struct Step {
 
 namespace detail {
 
+struct Preflight {
+    QString holder, text;
+};
+
 struct Golden {
     QString takeLock, releaseLock;
+    QList<Preflight> preflight;
     QString versionTableHolder, versionTable;
     QList<Step> steps;
 };
@@ -53,6 +58,7 @@ inline bool isProbe(const QString& text)
 
 // upgrade-steps.sql: "-- take lock" and "-- release lock" name the lock's
 // statements, "-- version table A" the version table's probe; a line
+// "-- preflight A" a read of the checks before the first change;
 // "-- step N" opens a step; "-- guard A B", "-- loop A", "-- unless A B",
 // "-- until stamped A B", "-- action A B", "-- per row A" and "-- generated" each
 // name the statement whose text follows, up to the next "--" line or an
@@ -84,6 +90,11 @@ inline Golden readGolden()
         const QString keyword = words.value(1), a = words.value(2), b = words.value(3);
         if (a == "lock"_L1 && (keyword == "take"_L1 || keyword == "release"_L1)) {
             text = keyword == "take"_L1 ? &golden.takeLock : &golden.releaseLock;
+            continue;
+        }
+        if (keyword == "preflight"_L1) {
+            golden.preflight.append({a, {}});
+            text = &golden.preflight.last().text;
             continue;
         }
         if (keyword == "version"_L1 && a == "table"_L1) {
@@ -152,6 +163,12 @@ inline const QString takeLock = detail::golden().takeLock;
 // lets go of the lock, within minutes.
 inline const QString shortIdleTimeout = QStringLiteral("SET SESSION wait_timeout=120");
 inline const QString releaseLock = detail::golden().releaseLock;
+// The reads of the server's settings and the account's rights, right after
+// the lock (in a plan, first), before the version table's probe.
+inline QList<detail::Preflight> preflight()
+{
+    return detail::golden().preflight;
+}
 // The probe for the version table, read before a run's first change.
 inline const QString versionTableHolder = detail::golden().versionTableHolder;
 inline const QString versionTable = detail::golden().versionTable;

@@ -170,6 +170,8 @@ QStringList expectedStatements(bool withBaza1, const std::function<bool(int step
     QStringList out;
     if (fromTheWindow)
         out << main1 + QLatin1Char('|') + expected::takeLock << main1 + QLatin1Char('|') + expected::shortIdleTimeout;
+    for (const auto& read : expected::preflight())
+        out << main1 + QLatin1Char('|') + read.text;
     out << main1 + QLatin1Char('|') + expected::versionTable;
     // A row that already holds the version is stamped already.
     const bool stamped = !stampChangesTheRow;
@@ -767,9 +769,11 @@ private slots:
             const Run run = clickContinue();
             QCOMPARE(run.errors, QStringList{message + QLatin1Char('.')});
             QVERIFY(!run.closed() && (run.upgrade->state() == upgrade::Upgrade::State::Failed));
-            QCOMPARE(run.sent,
-                     (QStringList{main1 + "|" + expected::takeLock, main1 + "|" + expected::shortIdleTimeout,
-                                  main1 + "|" + expected::versionTable, main1 + "|" + expected::releaseLock}));
+            QStringList sent{main1 + "|" + expected::takeLock, main1 + "|" + expected::shortIdleTimeout};
+            for (const auto& read : expected::preflight())
+                sent << main1 + "|" + read.text;
+            sent << main1 + "|" + expected::versionTable << main1 + "|" + expected::releaseLock;
+            QCOMPARE(run.sent, sent);
             QCOMPARE(testing::databaseDigest(schemas), before);
         }
         // The program, unattended: exit code 1, the message, nothing changed,
@@ -1006,8 +1010,10 @@ private slots:
         const testing::ProgramRun run =
             testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--unattended")});
         QVERIFY2(run.exitCode == 0, qPrintable(run.standardError));
-        const QStringList account =
-            run.standardOutput.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^schema-upgrade: ")));
+        // The lines of the databases and the version (the backups' lines,
+        // before them, are another test's).
+        const QStringList account = run.standardOutput.split(QLatin1Char('\n'))
+                                        .filter(QRegularExpression(QStringLiteral("^schema-upgrade: (?!backup of )")));
         QStringList expected{account.value(0)}; // baza: already upgraded, ...
         if (!line.isEmpty())
             expected << QStringLiteral("schema-upgrade: ") + line;
@@ -1486,9 +1492,17 @@ private slots:
             testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--unattended")}, env);
         QVERIFY2(again.exitCode == 0, qPrintable(again.standardError));
         // Each run's account on standard output; the second one had nothing to do.
+        // The first run backed up the three databases before its first
+        // change; the second, with nothing to do, wrote no backup.
+        const auto backups = [](const testing::ProgramRun& r) {
+            return r.standardOutput.split(QLatin1Char('\n'))
+                .filter(QRegularExpression(QStringLiteral("^schema-upgrade: backup of ")));
+        };
+        QCOMPARE(backups(run).size(), 3);
+        QCOMPARE(backups(again), QStringList());
         const auto account = [](const testing::ProgramRun& r) {
             return r.standardOutput.split(QLatin1Char('\n'))
-                .filter(QRegularExpression(QStringLiteral("^schema-upgrade: ")));
+                .filter(QRegularExpression(QStringLiteral("^schema-upgrade: (?!backup of )")));
         };
         QCOMPARE(account(run).size(), 3);
         QVERIFY2(account(run)[0].startsWith(QStringLiteral("schema-upgrade: baza: ")), qPrintable(run.standardOutput));

@@ -256,10 +256,13 @@ private slots:
     {
         testing::loadSample();
         const QStringList plan{QStringLiteral("--plan")};
-        const testing::ProgramRun text = testing::runProgram(QStringLiteral("schema-upgrade"), plan);
+        // The folder the plan names, the same in every build.
+        QProcessEnvironment backups;
+        backups.insert(QStringLiteral("TARNEL_BACKUP_FOLDER"), QStringLiteral("/var/backups/tarnel"));
+        const testing::ProgramRun text = testing::runProgram(QStringLiteral("schema-upgrade"), plan, backups);
         QCOMPARE(text.exitCode, 2);
-        const testing::ProgramRun json =
-            testing::runProgram(QStringLiteral("schema-upgrade"), plan + QStringList{QStringLiteral("--json")});
+        const testing::ProgramRun json = testing::runProgram(QStringLiteral("schema-upgrade"),
+                                                             plan + QStringList{QStringLiteral("--json")}, backups);
         QCOMPARE(json.exitCode, 2);
         const QString golden = QStringLiteral("tests/schema-upgrade/golden/sample-plan.");
         QCOMPARE(testing::differenceFromGolden(text.standardOutput, golden + QStringLiteral("txt")), QString());

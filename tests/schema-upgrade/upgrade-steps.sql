@@ -3,6 +3,8 @@
 -- schema-upgrade test reads this file; its lines:
 --   -- take lock      the statement that takes the maintenance lock before a run
 --   -- release lock   the statement that releases it after the run
+--   -- preflight A    a read of the server's settings or the account's rights
+--                    after the lock, before the first change; holder A
 --   -- version table A  the probe for test.ver that a run reads right after
 --                    taking the lock, before its first change; holder A
 --   -- step N         a step; it runs every time unless a guard or a loop follows
@@ -24,6 +26,35 @@
 
 -- take lock
 SELECT GET_LOCK('tarnel_maintenance', 0) AS taken, IS_USED_LOCK('tarnel_maintenance') AS holder
+
+-- preflight qryTableNameCase
+SELECT @@lower_case_table_names
+
+-- preflight qryPrivileges
+SELECT w.db, w.privilege, CONCAT('''', SUBSTRING_INDEX(CURRENT_USER(), '@', 1), '''@''', SUBSTRING_INDEX(CURRENT_USER(), '@', -1), '''') AS grantee FROM (SELECT 'baza' AS db, 'SELECT' AS privilege
+UNION ALL SELECT 'baza' AS db, 'INSERT' AS privilege
+UNION ALL SELECT 'baza' AS db, 'UPDATE' AS privilege
+UNION ALL SELECT 'baza' AS db, 'DELETE' AS privilege
+UNION ALL SELECT 'baza' AS db, 'CREATE' AS privilege
+UNION ALL SELECT 'baza' AS db, 'DROP' AS privilege
+UNION ALL SELECT 'baza' AS db, 'ALTER' AS privilege
+UNION ALL SELECT 'baza' AS db, 'CREATE VIEW' AS privilege
+UNION ALL SELECT 'baza1' AS db, 'SELECT' AS privilege
+UNION ALL SELECT 'baza1' AS db, 'INSERT' AS privilege
+UNION ALL SELECT 'baza1' AS db, 'UPDATE' AS privilege
+UNION ALL SELECT 'baza1' AS db, 'DELETE' AS privilege
+UNION ALL SELECT 'baza1' AS db, 'CREATE' AS privilege
+UNION ALL SELECT 'baza1' AS db, 'DROP' AS privilege
+UNION ALL SELECT 'baza1' AS db, 'ALTER' AS privilege
+UNION ALL SELECT 'baza1' AS db, 'CREATE VIEW' AS privilege
+UNION ALL SELECT 'test' AS db, 'SELECT' AS privilege
+UNION ALL SELECT 'test' AS db, 'INSERT' AS privilege
+UNION ALL SELECT 'test' AS db, 'UPDATE' AS privilege) w
+WHERE w.db IN (SELECT schema_name FROM information_schema.schemata)
+AND NOT EXISTS (SELECT * FROM information_schema.user_privileges u WHERE u.grantee = CONCAT('''', SUBSTRING_INDEX(CURRENT_USER(), '@', 1), '''@''', SUBSTRING_INDEX(CURRENT_USER(), '@', -1), '''') AND u.privilege_type = w.privilege)
+AND NOT EXISTS (SELECT * FROM information_schema.schema_privileges s WHERE s.grantee = CONCAT('''', SUBSTRING_INDEX(CURRENT_USER(), '@', 1), '''@''', SUBSTRING_INDEX(CURRENT_USER(), '@', -1), '''') AND w.db LIKE s.table_schema AND s.privilege_type = w.privilege)
+AND NOT EXISTS (SELECT * FROM information_schema.table_privileges t WHERE t.grantee = CONCAT('''', SUBSTRING_INDEX(CURRENT_USER(), '@', 1), '''@''', SUBSTRING_INDEX(CURRENT_USER(), '@', -1), '''') AND t.table_schema = w.db AND t.privilege_type = w.privilege)
+ORDER BY w.db, w.privilege
 
 -- version table qryVerTable
 SELECT * FROM information_schema.columns WHERE table_schema='test' AND table_name='ver' AND column_name='ver'

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace testing {
 namespace {
 
@@ -21,7 +23,8 @@ QString describe(const QWidget& w)
     return QStringLiteral("%1 (%2,%3 %4x%5)").arg(w.objectName()).arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height());
 }
 
-// The widget's single-line text and the room it has for it; no text, no room.
+// The widget's text (lines apart where a label breaks them itself) and the
+// room it has for it; no text, no room.
 std::pair<QString, QRect> textAndRoom(const QWidget& w)
 {
     if (const auto* label = qobject_cast<const QLabel*>(&w); label && !label->wordWrap())
@@ -50,12 +53,13 @@ QStringList layoutProblems(const QWidget& window)
                 problems << describe(w) + QStringLiteral(" overlaps ") + describe(*shown[j]);
         const auto [text, room] = textAndRoom(w);
         const QFontMetrics metrics(w.font());
-        if (!text.isEmpty() && (metrics.horizontalAdvance(text) > room.width() || metrics.height() > room.height()))
-            problems << describe(w)
-                    + QStringLiteral(": \"%1\" needs %2x%3")
-                          .arg(text)
-                          .arg(metrics.horizontalAdvance(text))
-                          .arg(metrics.height());
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        int width = 0;
+        for (const QString& line : lines)
+            width = std::max(width, metrics.horizontalAdvance(line));
+        const int height = metrics.height() + metrics.lineSpacing() * static_cast<int>(lines.size() - 1);
+        if (!text.isEmpty() && (width > room.width() || height > room.height()))
+            problems << describe(w) + QStringLiteral(": \"%1\" needs %2x%3").arg(text).arg(width).arg(height);
     }
     return problems;
 }

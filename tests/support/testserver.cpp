@@ -2,8 +2,10 @@
 
 #include "dbaccess/settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
@@ -32,6 +34,10 @@ void useSandboxServer()
     const QByteArray port = portFile.readAll().trimmed();
     qputenv("TARNEL_DB_HOST", "127.0.0.1");
     qputenv("TARNEL_DB_PORT", port);
+    // The backups of the runs a test starts go into a folder of the test's
+    // own, removed when it ends, never into the user's home.
+    static QTemporaryDir backups;
+    qputenv("TARNEL_BACKUP_FOLDER", backups.path().toUtf8());
 }
 
 static void run(const QString& program, const QStringList& args, const QByteArray& input = {})
@@ -47,6 +53,44 @@ static void run(const QString& program, const QStringList& args, const QByteArra
     p.waitForFinished(300000);
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         qFatal("%s failed: %s", qPrintable(program), p.readAll().constData());
+}
+
+GlobalSqlMode::GlobalSqlMode(const QString& mode)
+{
+    auto admin = connect();
+    before_ = scalar(*admin, QStringLiteral("SELECT @@GLOBAL.sql_mode"));
+    admin->execute(QStringLiteral("SET GLOBAL sql_mode=") + admin->quote(mode));
+}
+
+GlobalSqlMode::~GlobalSqlMode()
+{
+    auto admin = connect();
+    admin->execute(QStringLiteral("SET GLOBAL sql_mode=") + admin->quote(before_));
+}
+
+SecondServer::SecondServer(const QStringList& options)
+{
+    dir_ = qEnvironmentVariable("TARNEL_SANDBOX_DIR") + QStringLiteral("-second");
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QStringLiteral(SOURCE_DIR "/scripts/sandbox"), QStringList{QStringLiteral("start"), dir_} + options);
+    if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        qFatal("cannot start a second test server in %s", qPrintable(dir_));
+    port_ = p.readAllStandardOutput().trimmed().toInt();
+}
+
+SecondServer::~SecondServer()
+{
+    run(QStringLiteral(SOURCE_DIR "/scripts/sandbox"), {QStringLiteral("stop"), dir_});
+    // The next one starts from a new data directory.
+    QDir(dir_).removeRecursively();
+}
+
+QProcessEnvironment SecondServer::environment() const
+{
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("TARNEL_DB_PORT"), QString::number(port_));
+    return env;
 }
 
 void loadSample(const QStringList& options)
@@ -167,7 +211,7 @@ void ConnectionCut::cut()
 
 bool isRead(const QString& statement)
 {
-    static const QRegularExpression read(QStringLiteral("^(select|use|set) "),
+    static const QRegularExpression read(QStringLiteral("^(select|use|set|show) "),
                                          QRegularExpression::CaseInsensitiveOption);
     return read.match(statement).hasMatch();
 }

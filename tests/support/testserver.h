@@ -12,7 +12,9 @@
 namespace testing {
 
 // Points the TARNEL_* settings of this process (and the programs it starts)
-// at the throwaway server. Call once, first thing in initTestCase().
+// at the throwaway server, and their backups (TARNEL_BACKUP_FOLDER) at a
+// temporary folder removed when the test ends. Call once, first thing in
+// initTestCase().
 void useSandboxServer();
 
 // Runs scripts/load-fixture: fresh databases baza, baza1 and test.
@@ -74,7 +76,7 @@ private:
 // every row. Two databases with equal digests hold the same.
 QStringList databaseDigest(const QStringList& schemas);
 
-// True for a statement that only reads: SELECT, USE or SET.
+// True for a statement that only reads: SELECT, USE, SET or SHOW.
 bool isRead(const QString& statement);
 
 // Takes the maintenance lock the programs take, from a session of its own,
@@ -90,6 +92,37 @@ public:
 private:
     std::unique_ptr<db::Connection> session_;
     qint64 id_ = 0;
+};
+
+// The server's global sql_mode set to `mode` for the sessions opened while
+// this lives; the one before is set again at its end.
+class GlobalSqlMode {
+public:
+    explicit GlobalSqlMode(const QString& mode);
+    ~GlobalSqlMode();
+    GlobalSqlMode(const GlobalSqlMode&) = delete;
+    GlobalSqlMode& operator=(const GlobalSqlMode&) = delete;
+
+private:
+    QString before_;
+};
+
+// A second throwaway server beside the run's own, started with extra
+// options for mariadbd (e.g. --lower-case-table-names=0) and stopped when
+// this dies; the same root password.
+class SecondServer {
+public:
+    explicit SecondServer(const QStringList& options);
+    ~SecondServer();
+    SecondServer(const SecondServer&) = delete;
+    SecondServer& operator=(const SecondServer&) = delete;
+    int port() const { return port_; }
+    // The environment that points the programs at this server.
+    QProcessEnvironment environment() const;
+
+private:
+    QString dir_;
+    int port_ = 0;
 };
 
 // Compares `actual` with the golden file `path` (relative to the source

@@ -299,6 +299,35 @@ Outcome runOnce(const tariff::Program& program)
     return d.run();
 }
 
+QStringList preflightReads()
+{
+    return {
+        QStringLiteral(
+            "SELECT table_type FROM information_schema.tables WHERE table_schema='baza' AND table_name='tarifi'"),
+        QStringLiteral(
+            "SELECT table_type FROM information_schema.tables WHERE table_schema='baza1' AND table_name='tarifi'"),
+        QStringLiteral(
+            "SELECT w.db, w.privilege, CONCAT('''', SUBSTRING_INDEX(CURRENT_USER(), '@', 1), '''@''', SUBSTRING_INDEX(CURRENT_USER(), '@', -1), '''') AS grantee FROM (SELECT 'baza' AS db, 'SELECT' AS privilege"
+            " UNION ALL SELECT 'baza' AS db, 'INSERT' AS privilege"
+            " UNION ALL SELECT 'baza' AS db, 'UPDATE' AS privilege"
+            " UNION ALL SELECT 'baza' AS db, 'CREATE' AS privilege"
+            " UNION ALL SELECT 'baza' AS db, 'DROP' AS privilege"
+            " UNION ALL SELECT 'baza' AS db, 'ALTER' AS privilege"
+            " UNION ALL SELECT 'baza' AS db, 'INDEX' AS privilege"
+            " UNION ALL SELECT 'baza1' AS db, 'SELECT' AS privilege"
+            " UNION ALL SELECT 'baza1' AS db, 'INSERT' AS privilege"
+            " UNION ALL SELECT 'baza1' AS db, 'UPDATE' AS privilege"
+            " UNION ALL SELECT 'baza1' AS db, 'CREATE' AS privilege"
+            " UNION ALL SELECT 'baza1' AS db, 'DROP' AS privilege"
+            " UNION ALL SELECT 'baza1' AS db, 'ALTER' AS privilege"
+            " UNION ALL SELECT 'baza1' AS db, 'INDEX' AS privilege) w WHERE w.db IN (SELECT schema_name FROM information_schema.schemata)"
+            " AND NOT EXISTS (SELECT * FROM information_schema.user_privileges u WHERE u.grantee = CONCAT('''', SUBSTRING_INDEX(CURRENT_USER(), '@', 1), '''@''', SUBSTRING_INDEX(CURRENT_USER(), '@', -1), '''') AND u.privilege_type = w.privilege)"
+            " AND NOT EXISTS (SELECT * FROM information_schema.schema_privileges s WHERE s.grantee = CONCAT('''', SUBSTRING_INDEX(CURRENT_USER(), '@', 1), '''@''', SUBSTRING_INDEX(CURRENT_USER(), '@', -1), '''') AND w.db LIKE s.table_schema AND s.privilege_type = w.privilege)"
+            " AND NOT EXISTS (SELECT * FROM information_schema.table_privileges t WHERE t.grantee = CONCAT('''', SUBSTRING_INDEX(CURRENT_USER(), '@', 1), '''@''', SUBSTRING_INDEX(CURRENT_USER(), '@', -1), '''') AND t.table_schema = w.db AND t.privilege_type = w.privilege)"
+            " ORDER BY w.db, w.privilege"),
+    };
+}
+
 void runMainPass(const tariff::Program& program, tariff::JournalSink& sink)
 {
     const tariff::Journal journal{&sink};

@@ -58,6 +58,11 @@ QStringList expectedRemap(const QList<Row>& rows);
 QStringList expectedRevise(const QList<Row>& rows, bool hasY2022_1Column = true);
 QStringList sorted(QStringList rows);
 
+// What a tariff run reads right after taking the maintenance lock, before
+// its first change: whether tarifi is a table in each database, and which
+// rights the account lacks. Typed out here apart from the program's own.
+QStringList preflightReads();
+
 // The window of a program, shown and run to its end.
 struct Outcome {
     bool ended = false;

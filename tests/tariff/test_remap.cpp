@@ -136,7 +136,8 @@ QStringList resumedPass(const QString& database)
 // The statements of a whole run: the lock taken first and released last.
 QStringList wholeRun(const QStringList& statements)
 {
-    return QStringList{quoted::takeLock, quoted::shortIdleTimeout} + statements + QStringList{quoted::releaseLock};
+    return QStringList{quoted::takeLock, quoted::shortIdleTimeout} + fixture::preflightReads() + statements
+        + QStringList{quoted::releaseLock};
 }
 
 Row row(const QString& code, const QString& opis, std::optional<QString> stapka, std::optional<QString> em,
@@ -212,9 +213,15 @@ QString insertOf(const QString& code)
 } // namespace
 
 // The program's own lines of standard output.
+// The account's lines of the databases (the backups' lines are counted apart).
 QStringList accountLines(const QString& output)
 {
-    return output.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^tariff-remap: ")));
+    return output.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^tariff-remap: (?!backup of )")));
+}
+
+QStringList backupLines(const QString& output)
+{
+    return output.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^tariff-remap: backup of ")));
 }
 
 class TariffRemap : public QObject {
@@ -738,6 +745,31 @@ private slots:
         QCOMPARE(fixture::sorted(fixture::tarifi(QStringLiteral("baza1"))), fixture::expectedRemap(rows));
     }
 
+    // A server without strict mode cuts an inserted description to a
+    // narrower column and only warns: the run reports the warning and ends
+    // with exit code 4. DROP TABLE IF EXISTS of a missing scratch table
+    // leaves a note, which is not read.
+    void aValueTheServerChangesIsReported()
+    {
+        const QList<Row> rows{row("0306199000", "ракови", "5", "kg", 18)};
+        fixture::createTarifi(QStringLiteral("baza"), fixture::NoMarker, rows);
+        testing::runSql(QStringLiteral("ALTER TABLE baza.tarifi MODIFY opis varchar(6) NULL"));
+        testing::GlobalSqlMode mode(QStringLiteral("NO_ENGINE_SUBSTITUTION"));
+        const testing::ProgramRun run =
+            testing::runProgram(QStringLiteral("tariff-remap"), {QStringLiteral("--unattended")});
+        QCOMPARE(run.exitCode, 4);
+        QVERIFY2(run.standardError.contains(QStringLiteral(
+                     "tariff-remap: baza: Warning 1265: Data truncated for column 'opis' at row 1 (in c)")),
+                 qPrintable(run.standardError));
+        QVERIFY2(run.standardError.contains(QStringLiteral(
+                     "tariff-remap: completed, but the server changed stored values while converting them")),
+                 qPrintable(run.standardError));
+        QVERIFY(run.standardOutput.contains(QStringLiteral("warnings from the server while converting stored values")));
+        QCOMPARE(fixture::scalar(QStringLiteral("baza"),
+                                 QStringLiteral("SELECT opis FROM tarifi WHERE tarifa='0309900000'")),
+                 QStringLiteral("тарифа"));
+    }
+
     // The run without a window: what it records in its journal.
     void runReportsToItsObserver()
     {
@@ -875,6 +907,7 @@ private slots:
         QCOMPARE(accountLines(run.standardOutput),
                  (QStringList{"tariff-remap: baza: 3 codes inserted, 7 marked, 1 superseded",
                               "tariff-remap: baza1: 3 codes inserted, 7 marked, 1 superseded"}));
+        QCOMPARE(backupLines(run.standardOutput).size(), 2);
 
         // Started again: nothing to do, and it says so.
         const testing::ProgramRun again =
@@ -883,6 +916,7 @@ private slots:
         QCOMPARE(accountLines(again.standardOutput),
                  (QStringList{"tariff-remap: baza: already updated", "tariff-remap: baza1: already updated",
                               "tariff-remap: nothing to do: every database was already updated"}));
+        QCOMPARE(backupLines(again.standardOutput), QStringList());
     }
 
     // The session opens with the window: a server that cannot be reached

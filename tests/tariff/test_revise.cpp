@@ -108,7 +108,8 @@ QStringList onePass(const QString& requirement)
 // The statements of a whole run: the lock taken first and released last.
 QStringList wholeRun(const QStringList& statements)
 {
-    return QStringList{quoted::takeLock, quoted::shortIdleTimeout} + statements + QStringList{quoted::releaseLock};
+    return QStringList{quoted::takeLock, quoted::shortIdleTimeout} + fixture::preflightReads() + statements
+        + QStringList{quoted::releaseLock};
 }
 
 // The two bulk INSERTs, built here from the data files.
@@ -542,8 +543,12 @@ private slots:
         QVERIFY2(run.exitCode == exitCode, qPrintable(run.standardError));
         QVERIFY2(run.standardError.contains(standardError), qPrintable(run.standardError));
         if (exitCode == 0) {
-            QCOMPARE(run.standardOutput.split(QLatin1Char('\n')).filter(QStringLiteral("tariff-revise: ")),
-                     QStringList{"tariff-revise: baza: 2 codes inserted, 0 marked, 1 superseded, 1 rates changed"});
+            const QStringList account =
+                run.standardOutput.split(QLatin1Char('\n')).filter(QStringLiteral("tariff-revise: "));
+            QCOMPARE(account.size(), 2);
+            QVERIFY2(account[0].startsWith(QStringLiteral("tariff-revise: backup of baza: ")), qPrintable(account[0]));
+            QCOMPARE(account[1],
+                     QStringLiteral("tariff-revise: baza: 2 codes inserted, 0 marked, 1 superseded, 1 rates changed"));
             QCOMPARE(fixture::scalar(
                          kBaza,
                          QStringLiteral(

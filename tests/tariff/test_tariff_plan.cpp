@@ -206,13 +206,17 @@ private slots:
     {
         testing::loadSample();
         const QStringList plan{QStringLiteral("--plan")};
+        // The folder the plans name, the same in every build.
+        QProcessEnvironment backups;
+        backups.insert(QStringLiteral("TARNEL_BACKUP_FOLDER"), QStringLiteral("/var/backups/tarnel"));
         for (const QString& program : {QStringLiteral("tariff-remap"), QStringLiteral("tariff-revise")}) {
             if (program == QLatin1String("tariff-revise"))
                 QCOMPARE(testing::runProgram(QStringLiteral("tariff-remap"), {QStringLiteral("--unattended")}).exitCode,
                          0);
-            const testing::ProgramRun text = testing::runProgram(program, plan);
+            const testing::ProgramRun text = testing::runProgram(program, plan, backups);
             QCOMPARE(text.exitCode, 2);
-            const testing::ProgramRun json = testing::runProgram(program, plan + QStringList{QStringLiteral("--json")});
+            const testing::ProgramRun json =
+                testing::runProgram(program, plan + QStringList{QStringLiteral("--json")}, backups);
             QCOMPARE(json.exitCode, 2);
             const QString golden = QStringLiteral("tests/tariff/golden/%1-sample-plan.").arg(program);
             QCOMPARE(testing::differenceFromGolden(text.standardOutput, golden + QStringLiteral("txt")), QString());
@@ -271,6 +275,14 @@ private slots:
                     "  temporary index: would add tarnel_tarifa on tarifi (tarifa) for the walks "
                     "and drop it at the end");
         }
+        // The backups: both databases of the fixture, into the test's folder.
+        const QJsonObject backup = doc[QStringLiteral("backup")].toObject();
+        QStringList backedUp;
+        for (const QJsonValue d : backup[QStringLiteral("databases")].toArray())
+            backedUp << d.toString();
+        fromJson << QStringLiteral("backup: %1, one file each, into %2, each just before its pass changes it")
+                        .arg(backedUp.join(QStringLiteral(" and ")), backup[QStringLiteral("folder")].toString());
+        QCOMPARE(backup[QStringLiteral("skipped")], QJsonValue());
         QStringList fromText = text.standardOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(fromText.takeLast(), QStringLiteral("work pending: the run would update the databases above"));
         QCOMPARE(fromText, fromJson);
@@ -281,6 +293,7 @@ private slots:
         QCOMPARE(done.exitCode, 0);
         QCOMPARE(done.standardOutput,
                  QStringLiteral("baza: already updated\nbaza1: already updated\n"
+                                "backup: none, nothing would change\n"
                                 "nothing to do: every database was already updated\n"));
         QProcessEnvironment down;
         down.insert(QStringLiteral("TARNEL_DB_PORT"), QStringLiteral("1"));

@@ -1,0 +1,22 @@
+#include "schema-upgrade/warninglist.h"
+
+namespace upgrade {
+
+void WarningList::record(const JournalEntry& entry)
+{
+    std::visit(maintenance::Handle{
+                   [this](const entry::PassStarted& e) { database_ = e.pass->database.name; },
+                   [this](const entry::ServerWarnings& e) {
+                       const QString place = e.number == kVersionStamp
+                           ? QStringLiteral("test.ver")
+                           : QStringLiteral("%1, step %2").arg(database_).arg(e.number);
+                       for (const db::ServerWarning& w : e.warnings) {
+                           lines_.append(QStringLiteral("%1: %2").arg(place, w.text()));
+                           storedValuesChanged_ = storedValuesChanged_ || w.mayHaveChangedData();
+                       }
+                   },
+               },
+               entry);
+}
+
+} // namespace upgrade
