@@ -5,6 +5,8 @@
 #include "dbaccess/sessionmonitor.h"
 
 #include <QElapsedTimer>
+#include <QMutex>
+#include <QSet>
 #include <errmsg.h>
 #include <mysql.h>
 #include <mysqld_error.h>
@@ -117,7 +119,25 @@ bool refusedForLooseGrouping(unsigned errorNumber)
     return errorNumber == ER_WRONG_FIELD_WITH_GROUP || errorNumber == ER_MIX_OF_GROUP_FUNC_AND_FIELDS;
 }
 
+QSet<qint64>& processSessions()
+{
+    static QSet<qint64> ids;
+    return ids;
+}
+
+QMutex& processSessionsMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
 } // namespace
+
+QList<qint64> Connection::processSessionIds()
+{
+    const QMutexLocker lock(&processSessionsMutex());
+    return processSessions().values();
+}
 
 QString sessionSetUp(const ConnectionSettings& settings)
 {
@@ -200,6 +220,10 @@ Connection::~Connection()
 void Connection::disconnect()
 {
     if (mysql_) {
+        {
+            const QMutexLocker lock(&processSessionsMutex());
+            processSessions().remove(serverId());
+        }
         mysql_close(mysql_);
         mysql_ = nullptr;
     }
@@ -273,6 +297,10 @@ void Connection::connect()
         throw error;
     }
     mysql_ = m;
+    {
+        const QMutexLocker lock(&processSessionsMutex());
+        processSessions().insert(serverId());
+    }
     unsigned status = 0;
     mariadb_get_infov(m, MARIADB_CONNECTION_SERVER_STATUS, &status);
     if (status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) {
@@ -384,8 +412,8 @@ void Connection::fail(const QString& statement, const QString& holder)
     case ER_BAD_FIELD_ERROR:
         raise<NoSuchColumn>(std::move(message), number, std::move(sqlState), statement, holder);
     case ER_LOCK_WAIT_TIMEOUT:
-        raise<LockWaitTimeout>(lockWaitTimeoutMessage(*this, serverId(), statement, message), number,
-                               std::move(sqlState), statement, holder);
+        raise<LockWaitTimeout>(lockWaitTimeoutMessage(*this, statement, message), number, std::move(sqlState),
+                               statement, holder);
     case ER_QUERY_INTERRUPTED:
         raise<Interrupted>(QStringLiteral("The statement was stopped on the server before it finished; start the "
                                           "program again to finish the work (%1)")

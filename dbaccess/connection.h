@@ -97,6 +97,8 @@ public:
     QString database() const { return settings_.database; }
     // The server's id of the session (its process-list id); 0 before it starts.
     qint64 serverId() const;
+    // The server's ids of every session this process has open.
+    static QList<qint64> processSessionIds();
 
     void connect();
     // Ends the session; the next use connects again.

@@ -214,7 +214,7 @@ void RunWatch::refresh(const PendingStatement& statement)
         own = m.session(id);
         report_.state = own.state;
         report_.holders =
-            report_.waitsForLock() ? m.sessionsUsing(statement.connection.database(), id) : QList<ServerSession>();
+            report_.waitsForLock() ? m.sessionsUsing(statement.connection.database()) : QList<ServerSession>();
     });
     if (!answered)
         return;

@@ -84,10 +84,13 @@ QList<ServerSession> SessionMonitor::processList(const QString& condition)
     return sessions;
 }
 
-QList<ServerSession> SessionMonitor::sessionsUsing(const QString& database, qint64 except)
+QList<ServerSession> SessionMonitor::sessionsUsing(const QString& database)
 {
+    QStringList own{QStringLiteral("CONNECTION_ID()")};
+    for (qint64 id : Connection::processSessionIds())
+        own << QString::number(id);
     return processList(
-        QStringLiteral("DB = %1 AND ID NOT IN (CONNECTION_ID(), %2)").arg(connection_.quote(database)).arg(except));
+        QStringLiteral("DB = %1 AND ID NOT IN (%2)").arg(connection_.quote(database), own.join(QStringLiteral(", "))));
 }
 
 ServerSession SessionMonitor::session(qint64 id)
@@ -111,8 +114,7 @@ void SessionMonitor::killQuery(qint64 id)
     connection_.execute(QStringLiteral("KILL QUERY %1").arg(id), QStringLiteral("killQuery"));
 }
 
-QString lockWaitTimeoutMessage(Connection& connection, qint64 connectionId, const QString& statement,
-                               const QString& serverText)
+QString lockWaitTimeoutMessage(Connection& connection, const QString& statement, const QString& serverText)
 {
     const QString database = connection.database();
     const int waited = connection.settings().lockWaitTimeoutSeconds;
@@ -122,7 +124,7 @@ QString lockWaitTimeoutMessage(Connection& connection, qint64 connectionId, cons
         for (const QString& table : monitor.tablesInUse(database))
             if (names(statement, table))
                 tables << table;
-        const QList<ServerSession> others = monitor.sessionsUsing(database, connectionId);
+        const QList<ServerSession> others = monitor.sessionsUsing(database);
         QStringList who;
         for (const ServerSession& s : others)
             who << s.description();

@@ -35,8 +35,8 @@ public:
     explicit SessionMonitor(const ConnectionSettings& watched);
 
     // The sessions whose default database is `database`, other than the
-    // monitor's and `except`, the longest-running first.
-    QList<ServerSession> sessionsUsing(const QString& database, qint64 except);
+    // monitor's and this process's own, the longest-running first.
+    QList<ServerSession> sessionsUsing(const QString& database);
     // The session `id`; an id of 0 when it has ended.
     ServerSession session(qint64 id);
     // The tables of `database` that some session has open or locked.
@@ -56,7 +56,6 @@ private:
 // lock_wait_timeout: the tables of the connection's database that the
 // statement names and that are in use, and the sessions using that
 // database, read on a monitoring session. `serverText` is the server's own.
-QString lockWaitTimeoutMessage(Connection& connection, qint64 connectionId, const QString& statement,
-                               const QString& serverText);
+QString lockWaitTimeoutMessage(Connection& connection, const QString& statement, const QString& serverText);
 
 } // namespace db

@@ -94,6 +94,8 @@ UpgradeWindow::UpgradeWindow(Upgrade& upgrade, QWidget* parent)
     waitLine_->setWordWrap(true);
     waitLine_->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     waitDisplay_ = new desktop::WaitDisplay(*this, waitLine_, stopButton_, [this] {
+        if (passDatabase_.isEmpty())
+            return QString(); // before the first pass: the backup, the plan's reads
         return QStringLiteral("%1, step %2 of %3").arg(passDatabase_).arg(stepsDone_ + 1).arg(passSteps_);
     });
 

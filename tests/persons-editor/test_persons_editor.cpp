@@ -856,9 +856,7 @@ private slots:
         makeTable(twoPersons);
         openWindow(2);
         retype(Ime, "Ана"); // into the new row the window starts with
-        auto holder = testing::connect();
-        const QString holderId = testing::scalar(*holder, QStringLiteral("SELECT CONNECTION_ID()"));
-        holder->execute(QStringLiteral("LOCK TABLES lica WRITE"));
+        testing::OtherClientLock holder(QStringLiteral("baza.lica"));
 
         int ticks = 0;
         QTimer tick;
@@ -873,14 +871,15 @@ private slots:
 
         QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
         QCOMPARE(reported().size(), 1);
-        QVERIFY2(reported().first().contains(
-                     QStringLiteral("Table lica is in use by another session: connection %1, root@").arg(holderId)),
-                 qPrintable(reported().first()));
+        QVERIFY2(
+            reported().first().contains(QStringLiteral("Table lica is in use by another session: connection %1, root@")
+                                            .arg(holder.connectionId())),
+            qPrintable(reported().first()));
         QVERIFY(window->isVisible());
         QCOMPARE(field(Prezime)->text(), prezime);
         QCOMPARE(field(Ime)->text(), QStringLiteral("Ана"));
 
-        holder->execute(QStringLiteral("UNLOCK TABLES"));
+        holder.release();
         QCOMPARE(stored("ime"), (QStringList{"Марија", "Горан"}));
         clickButton("Button1");
         QCOMPARE(reported().size(), 1);

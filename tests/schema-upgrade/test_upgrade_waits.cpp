@@ -30,15 +30,6 @@ const QStringList& uninterruptedDigest()
     return digest;
 }
 
-bool hasColumn(db::Connection& c, const QString& table, const QString& column)
-{
-    return testing::scalar(c,
-                           QStringLiteral("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA='baza'"
-                                          " AND TABLE_NAME='%1' AND COLUMN_NAME='%2'")
-                               .arg(table, column))
-        == QStringLiteral("1");
-}
-
 // The program's pieces as its main puts them together, in this process.
 struct Program {
     upgrade::Upgrade upgrade{qEnvironmentVariable("TARNEL_APP_DIR")};
@@ -74,6 +65,29 @@ private:
 
 const QString alterSbroj = QStringLiteral("ALTER TABLE sbroj CHANGE COLUMN");
 
+// Another client locks sbroj just before the run sends step 15, its first
+// change of sbroj (the run's reads of it before its first change are done).
+class LockAtStep15 {
+public:
+    LockAtStep15()
+    {
+        db::setStatementObserver([this](const QString& connection, const QString& text) {
+            if (!lock_ && connection == QLatin1String("MyConnection1") && text.startsWith(alterSbroj))
+                lock_ = std::make_unique<testing::OtherClientLock>(QStringLiteral("baza.sbroj"));
+        });
+    }
+    ~LockAtStep15() { db::setStatementObserver({}); }
+    qint64 id() const { return lock_ ? lock_->connectionId() : 0; }
+    void release()
+    {
+        if (lock_)
+            lock_->release();
+    }
+
+private:
+    std::unique_ptr<testing::OtherClientLock> lock_;
+};
+
 } // namespace
 
 class UpgradeWaitsTest : public QObject {
@@ -86,20 +100,22 @@ private slots:
         // The executable swap of every run works in a folder of its own.
         static QTemporaryDir appDir;
         qputenv("TARNEL_APP_DIR", appDir.path().toUtf8());
+        static QTemporaryDir backups;
+        qputenv("TARNEL_BACKUP_FOLDER", backups.path().toUtf8());
         desktop::ErrorReporter::instance().configure(QStringLiteral("schema-upgrade"),
                                                      desktop::ErrorReporter::Mode::Collect);
     }
 
-    // sbroj is first needed by step 15; another session holds it locked from
-    // before the start. Steps 1 to 14 are done, step 15 waits three seconds
-    // and fails naming the session, and nothing after it changes.
+    // Another client holds sbroj locked from before the start: the run waits
+    // three seconds at its first read of sbroj (before any change), fails
+    // naming that client's session, and has changed nothing; the next start,
+    // once the table is free, does the whole upgrade.
     void aLockedTableEndsTheRunNamingItsHolder()
     {
         const QStringList expected = uninterruptedDigest();
         testing::loadSample();
-        std::unique_ptr<db::Connection> holder = testing::connect();
-        const QString holderId = testing::scalar(*holder, QStringLiteral("SELECT CONNECTION_ID()"));
-        holder->execute(QStringLiteral("LOCK TABLES sbroj WRITE"));
+        const QStringList before = testing::databaseDigest(upgradedSchemas);
+        testing::OtherClientLock holder(QStringLiteral("baza.sbroj"));
 
         QElapsedTimer clock;
         clock.start();
@@ -109,19 +125,15 @@ private slots:
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
         const QString message = testing::folded(run.standardError);
-        QVERIFY2(message.contains(
-                     QStringLiteral("Table sbroj is in use by another session: connection %1, root@").arg(holderId)),
-                 qPrintable(message));
         qInfo().noquote() << message;
-        QVERIFY2(message.contains(QStringLiteral("error 1205")) && message.contains(QStringLiteral("in AlterSbroj")),
+        QVERIFY2(message.contains(QStringLiteral("Table sbroj is in use by another session: connection %1, root@")
+                                      .arg(holder.connectionId())),
+                 qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("(waited 3 s: ")) && message.contains(QStringLiteral("error 1205")),
                  qPrintable(message));
 
-        std::unique_ptr<db::Connection> c = testing::connect();
-        QVERIFY(hasColumn(*c, QStringLiteral("korisnik"), QStringLiteral("folder")));     // step 14
-        QVERIFY(!hasColumn(*c, QStringLiteral("fakturi"), QStringLiteral("certifikat"))); // step 16
-        QCOMPARE(testing::scalar(*c, QStringLiteral("SELECT ver FROM test.ver")), QStringLiteral("21.11.05"));
-
-        holder->execute(QStringLiteral("UNLOCK TABLES"));
+        holder.release();
+        QCOMPARE(testing::databaseDigest(upgradedSchemas), before);
         const testing::ProgramRun again =
             testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--unattended")});
         QVERIFY2(again.exitCode == 0, qPrintable(again.standardError));
@@ -135,10 +147,7 @@ private slots:
     void theWindowShowsTheWaitAndWhoHoldsTheTable()
     {
         testing::loadSample();
-        std::unique_ptr<db::Connection> holder = testing::connect();
-        const QString holderId = testing::scalar(*holder, QStringLiteral("SELECT CONNECTION_ID()"));
-        holder->execute(QStringLiteral("LOCK TABLES sbroj WRITE"));
-
+        LockAtStep15 holder;
         Program program;
         PaintsWhileWaiting paints(program.window, program.window.waitDisplay().watch());
         QStringList lines;
@@ -148,7 +157,7 @@ private slots:
                 lines << program.window.waitLine()->text();
         });
         sample.start(500);
-        QTimer::singleShot(10000, [&] { holder->execute(QStringLiteral("UNLOCK TABLES")); });
+        QTimer::singleShot(10000, [&] { holder.release(); });
         program.clickContinue();
         QCOMPARE(program.upgrade.state(), upgrade::Upgrade::State::Completed);
 
@@ -157,9 +166,9 @@ private slots:
         const QString waiting = lines.last();
         qInfo().noquote() << waiting;
         QVERIFY2(waiting.startsWith(QStringLiteral("baza, step 15 of 48: AlterSbroj waits ")), qPrintable(waiting));
-        QVERIFY2(
-            waiting.contains(QStringLiteral("for a table another session holds: connection %1, root@").arg(holderId)),
-            qPrintable(waiting));
+        QVERIFY2(waiting.contains(
+                     QStringLiteral("for a table another session holds: connection %1, root@").arg(holder.id())),
+                 qPrintable(waiting));
     }
 
     // The stop button ends the run within a second: the statement is gone
@@ -169,8 +178,7 @@ private slots:
     {
         const QStringList expected = uninterruptedDigest();
         testing::loadSample();
-        std::unique_ptr<db::Connection> holder = testing::connect();
-        holder->execute(QStringLiteral("LOCK TABLES sbroj WRITE"));
+        LockAtStep15 holder;
         {
             Program program;
             bool asked = false;
@@ -194,7 +202,7 @@ private slots:
             QVERIFY(program.window.closeButton()->isVisible());
             QVERIFY(!program.window.stopButton()->isVisible());
         }
-        holder->execute(QStringLiteral("UNLOCK TABLES"));
+        holder.release();
         Program again;
         again.clickContinue();
         QCOMPARE(again.upgrade.state(), upgrade::Upgrade::State::Completed);
@@ -208,20 +216,19 @@ private slots:
     {
         const QStringList expected = uninterruptedDigest();
         testing::loadSample();
-        std::unique_ptr<db::Connection> holder = testing::connect();
-        holder->execute(QStringLiteral("LOCK TABLES sbroj WRITE"));
+        testing::OtherClientLock holder(QStringLiteral("baza.sbroj"));
         const std::unique_ptr<QProcess> p =
             testing::startProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--unattended")});
-        QVERIFY(testing::waitForLockWait(alterSbroj));
+        QVERIFY(testing::waitForLockWait(QString()));
         p->terminate();
         QVERIFY(p->waitForFinished(10000));
         QCOMPARE(p->exitStatus(), QProcess::NormalExit);
         const QString message = QString::fromLocal8Bit(p->readAllStandardError());
         QCOMPARE(p->exitCode(), 143);
         QVERIFY2(message.contains(QStringLiteral("stopped")), qPrintable(message));
-        QCOMPARE(testing::statementsRunning(alterSbroj), 0);
+        QVERIFY(!testing::waitForLockWait(QString(), 0));
 
-        holder->execute(QStringLiteral("UNLOCK TABLES"));
+        holder.release();
         const testing::ProgramRun again =
             testing::runProgram(QStringLiteral("schema-upgrade"), {QStringLiteral("--unattended")});
         QVERIFY2(again.exitCode == 0, qPrintable(again.standardError));

@@ -351,6 +351,46 @@ bool waitForLockWait(const QString& prefix, int timeoutMs)
     }
 }
 
+OtherClientLock::OtherClientLock(const QString& table) : client_(std::make_unique<QProcess>())
+{
+    const db::ConnectionSettings s = db::Settings::connection(QString());
+    client_->start(QStringLiteral("mariadb"),
+                   {QStringLiteral("--no-defaults"), QStringLiteral("--protocol=TCP"), QStringLiteral("--batch"),
+                    QStringLiteral("--unbuffered"), QStringLiteral("--skip-column-names"),
+                    QStringLiteral("-h") + s.host, QStringLiteral("-P") + QString::number(s.port),
+                    QStringLiteral("-u") + s.user, QStringLiteral("-p") + s.password, QStringLiteral("baza")});
+    if (!client_->waitForStarted())
+        qFatal("cannot start the command-line client");
+    client_->write(
+        QStringLiteral("SELECT CONNECTION_ID(); LOCK TABLES %1 WRITE; SELECT 'locked';\n").arg(table).toUtf8());
+    id_ = readLine().toLongLong();
+    if (id_ == 0 || readLine() != QLatin1String("locked"))
+        qFatal("the command-line client did not lock %s", qPrintable(table));
+}
+
+OtherClientLock::~OtherClientLock()
+{
+    release();
+}
+
+QString OtherClientLock::readLine()
+{
+    while (!client_->canReadLine())
+        if (!client_->waitForReadyRead(30000))
+            return {};
+    return QString::fromUtf8(client_->readLine()).trimmed();
+}
+
+void OtherClientLock::release()
+{
+    if (client_->state() == QProcess::NotRunning)
+        return;
+    client_->write("UNLOCK TABLES; SELECT 'unlocked';\n");
+    readLine();
+    client_->closeWriteChannel();
+    client_->waitForFinished(30000);
+}
+
 struct SilentRelay::State {
     QByteArray marker;
     int serverPort = 0;

@@ -149,6 +149,23 @@ int statementsRunning(const QString& prefix);
 // `prefix` that waits for a lock; false when none did.
 bool waitForLockWait(const QString& prefix, int timeoutMs = 30000);
 
+// A table locked by another client program (the command-line client, as
+// the main application on a workstation would hold it), until release()
+// or until this object dies.
+class OtherClientLock {
+public:
+    // `table` as the client names it, e.g. "baza.sbroj".
+    explicit OtherClientLock(const QString& table);
+    ~OtherClientLock();
+    qint64 connectionId() const { return id_; }
+    void release();
+
+private:
+    QString readLine();
+    std::unique_ptr<QProcess> client_;
+    qint64 id_ = 0;
+};
+
 // A loopback port that passes every connection on to the test server until
 // it sees `marker` in what a client sends; from then on it forwards nothing,
 // either way, and keeps every socket open, as a network that drops without

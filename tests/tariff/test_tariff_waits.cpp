@@ -46,7 +46,8 @@ private slots:
     void aLockedTarifiEndsRunAndPlanNamingItsHolder_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("run") << QStringList{QStringLiteral("--unattended")};
+        // Without the backup: its dump client waits for tarifi on its own terms.
+        QTest::newRow("run") << QStringList{QStringLiteral("--unattended"), QStringLiteral("--no-backup")};
         QTest::newRow("plan") << QStringList{QStringLiteral("--plan")};
     }
     void aLockedTarifiEndsRunAndPlanNamingItsHolder()
@@ -86,8 +87,8 @@ private slots:
         const QStringList revised = digestAfter({QStringLiteral("tariff-remap"), QStringLiteral("tariff-revise")});
         digestAfter({QStringLiteral("tariff-remap")});
         TarifiLocked lock;
-        const std::unique_ptr<QProcess> p =
-            testing::startProgram(QStringLiteral("tariff-revise"), {QStringLiteral("--unattended")});
+        const std::unique_ptr<QProcess> p = testing::startProgram(
+            QStringLiteral("tariff-revise"), {QStringLiteral("--unattended"), QStringLiteral("--no-backup")});
         QVERIFY(testing::waitForLockWait(QString()));
         ::kill(static_cast<pid_t>(p->processId()), SIGINT);
         QVERIFY(p->waitForFinished(10000));
