@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QProcess>
 #include <QStorageInfo>
 
@@ -24,6 +26,24 @@ const QString Writer::kVersion = QStringLiteral("backupVersion");
 const QByteArray Writer::kCompletedMark = "-- Dump completed";
 
 namespace {
+
+// A dump takes as long as the databases are large. With an event loop
+// running (a window), the window repaints meanwhile and takes no input; a
+// program without one simply waits.
+void awaitClient(QProcess& client)
+{
+    if (QCoreApplication::instance() && client.waitForStarted()) {
+        QEventLoop loop;
+        QObject::connect(&client, &QProcess::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&client, &QProcess::errorOccurred, &loop, [&client, &loop] {
+            if (client.state() == QProcess::NotRunning)
+                loop.quit();
+        });
+        if (client.state() != QProcess::NotRunning)
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    client.waitForFinished(-1);
+}
 
 QString native(const QString& path)
 {
@@ -207,7 +227,7 @@ void Writer::dump(const QString& database, const Reporter& report)
     environment.remove(QStringLiteral("MYSQL_PWD"));
     client.setProcessEnvironment(environment);
     client.start();
-    client.waitForFinished(-1);
+    awaitClient(client);
     const QString clientText = QString::fromLocal8Bit(client.readAllStandardError()).trimmed();
 
     QString cause;
