@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace db {
@@ -23,6 +24,26 @@ struct ServerWarning {
     bool mayHaveChangedData() const;
     // "Warning 1265: Data truncated for column 'cena' at row 4 (in AlterVgradeni)"
     QString text() const;
+};
+
+// The warnings of a run as lines, each naming where it arose ("baza, step
+// 33: Warning 1265: ..."), and whether any may stand for a changed stored
+// value: what each program's warning list keeps.
+class WarningLines {
+public:
+    void add(const QString& place, const QList<ServerWarning>& warnings)
+    {
+        for (const ServerWarning& w : warnings) {
+            lines_.append(QStringLiteral("%1: %2").arg(place, w.text()));
+            storedValuesChanged_ = storedValuesChanged_ || w.mayHaveChangedData();
+        }
+    }
+    const QStringList& lines() const { return lines_; }
+    bool storedValuesChanged() const { return storedValuesChanged_; }
+
+private:
+    QStringList lines_;
+    bool storedValuesChanged_ = false;
 };
 
 // Sends every change through another executor; after each one it asks the

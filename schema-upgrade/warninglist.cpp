@@ -10,10 +10,7 @@ void WarningList::record(const JournalEntry& entry)
                        const QString place = e.number == kVersionStamp
                            ? QStringLiteral("test.ver")
                            : QStringLiteral("%1, step %2").arg(database_).arg(e.number);
-                       for (const db::ServerWarning& w : e.warnings) {
-                           lines_.append(QStringLiteral("%1: %2").arg(place, w.text()));
-                           storedValuesChanged_ = storedValuesChanged_ || w.mayHaveChangedData();
-                       }
+                       warnings_.add(place, e.warnings);
                    },
                },
                entry);

@@ -2,6 +2,8 @@
 
 #include "tariff/journal.h"
 
+#include "dbaccess/serverwarnings.h"
+
 #include <QStringList>
 
 namespace tariff {
@@ -13,13 +15,12 @@ class WarningList : public JournalSink {
 public:
     void record(const JournalEntry& entry) override;
 
-    const QStringList& lines() const { return lines_; }
+    const QStringList& lines() const { return warnings_.lines(); }
     // Some warning may stand for a stored value the server changed.
-    bool storedValuesChanged() const { return storedValuesChanged_; }
+    bool storedValuesChanged() const { return warnings_.storedValuesChanged(); }
 
 private:
-    QStringList lines_;
-    bool storedValuesChanged_ = false;
+    db::WarningLines warnings_;
 };
 
 } // namespace tariff
